@@ -1,0 +1,108 @@
+// The module's description, settings and page, opening images plain and
+// zipped, the picture of a builder scene and failed opens.
+#include "engine/ModuleDesc.h"
+#include "modules/cindrel/module/tests/CindrelSandbox.h"
+#include "platform/ondrel/Input.h"
+
+#include <dlfcn.h>
+
+namespace Cindrel::Test {
+namespace {
+
+using EngineTest::Narrow;
+
+class CindrelModuleTest : public CindrelSandbox {};
+
+TEST_F(CindrelModuleTest, DescriptionFromThePlugIn)
+{
+    fs::path const library = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin/ZorvanModules/libCindrel.so";
+    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto newDesc = reinterpret_cast<ZorvanEngine::ModuleDesc *(*)()>(dlsym(handle, "NewModuleDesc"));
+    ASSERT_NE(newDesc, nullptr);
+    std::unique_ptr<ZorvanEngine::ModuleDesc> desc(newDesc());
+    EXPECT_EQ(Narrow(desc->GetName()), "Cindrel (NES)");
+    EXPECT_EQ(Narrow(desc->GetRegKeyRoot()), "NES");
+    EXPECT_EQ(Narrow(desc->GetVersion()), "2.4.0.9");
+    std::string const html = Narrow(desc->GetDescription());
+    EXPECT_EQ(html.rfind("Nintendo Entertainment System<br>Cindrel 3.0<br>", 0), 0u);
+    EXPECT_NE(html.find("<a href="), std::string::npos);
+    ASSERT_EQ(desc->GetExtensionSet().size(), 1u);
+    EXPECT_EQ(Narrow(desc->GetExtensionSet()[0]->GetName()), "NES ROM");
+    ASSERT_EQ(desc->GetExtensionSet()[0]->extensions.size(), 1u);
+    EXPECT_EQ(Narrow(desc->GetExtensionSet()[0]->extensions[0]), ".nes");
+    EXPECT_NE(dlsym(handle, "NewModule"), nullptr);
+    desc.reset();
+    dlclose(handle);
+}
+
+TEST_F(CindrelModuleTest, ResetSettingsDefaults)
+{
+    auto module = std::make_unique<CindrelModule>();
+    module->ResetSettings();
+    PropertyMap const &s = module->GetSettings();
+    EXPECT_FALSE(s.GetBoolean(L"UseBlend"));
+    EXPECT_EQ(Narrow(s.GetString(L"ScreenSize")), "100%");
+    EXPECT_EQ(s.GetInt(L"FrameSkip"), 3);
+    EXPECT_EQ(s.GetInt(L"SoundBuffers"), 8);
+    for (wchar_t const *key : {L"Sound", L"Noise", L"FrameSync", L"SoundChannel4", L"SoundChannel5", L"SoundChannel6"})
+        EXPECT_TRUE(s.GetBoolean(key));
+    EXPECT_EQ(s.GetInt(L"SoundRate"), 44100);
+    EXPECT_EQ(s.GetInt(L"SoundRefresh"), 1);
+    uint16_t const *keys = engine->GetInput()->GetDefaultKeys();
+    struct Binding {
+        wchar_t const *button;
+        int keyIndex, joystick;
+    } const bindings[] = {{L"Up", 0, 0},    {L"Down", 1, 1},   {L"Left", 2, 2}, {L"Right", 3, 3},
+                          {L"Start", 4, 6}, {L"Select", 7, 7}, {L"A", 5, 4},    {L"B", 6, 5}};
+    for (Binding const &b : bindings) {
+        EXPECT_EQ(s.GetInt(Zorvan::String(L"vk") + b.button), keys[b.keyIndex]) << Narrow(b.button);
+        EXPECT_EQ(s.GetInt(Zorvan::String(L"js") + b.button), b.joystick) << Narrow(b.button);
+    }
+    EXPECT_EQ(Narrow(s.GetString(L"PadSkin")), "Quintar Default");
+}
+
+TEST_F(CindrelModuleTest, SceneImagePlainAndZippedDrawsItsPicture)
+{
+    SceneCartridge().Write(root / "scene.nes");
+    SceneCartridge().WriteZipped(root / "scene.zip", "game/scene.nes", {{"readme.txt", "hello"}});
+    for (char const *name : {"scene.nes", "scene.zip"}) {
+        ASSERT_TRUE(Run(root / name)) << name << Console();
+        Frames(10);
+        EXPECT_GE(CpuSpace[0x10], 5) << name;
+        // Column c shows tile c & 3; group from the attribute bytes, whose
+        // value is their index & 3 in the top-left quadrant. Palette byte 0
+        // is what the program wrote at $3F10, its mirror.
+        std::vector<uint32_t> const pixels = ShownPixels();
+        uint8_t const *palette = VideoSpace + 0x3F00;
+        for (int y = 0; y < 224; y += 7) {
+            int const row = (y + 8) / 8;
+            for (int x = 0; x < 256; x += 3) {
+                int const column = x / 8;
+                int const value = column & 3;
+                int const attributeIndex = (row / 4) * 8 + column / 4;
+                int const group = ((column & 2) == 0 && (row & 2) == 0) ? (attributeIndex & 3) : 0;
+                int const colour = value == 0 ? palette[0] : palette[group * 4 + value];
+                ASSERT_EQ(pixels[size_t(y * 256 + x)], HostOf(colour & 63)) << name << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(CindrelModuleTest, FailedOpensLeaveTheProgramUsable)
+{
+    EngineTest::WriteFile(root / "bad.nes", "NOT AN IMAGE AT ALL");
+    EXPECT_FALSE(engine->RunFile(EngineTest::Wide(root / "bad.nes"), new CindrelModule));
+    EXPECT_NE(Console().find("INVALID IMAGE"), std::string::npos) << Console();
+    CartridgeBuilder cart(2, 1);
+    std::vector<uint8_t> bytes = cart.Bytes();
+    bytes.resize(16 + 0x4000);
+    EngineTest::WriteFile(root / "short.nes", std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(engine->RunFile(EngineTest::Wide(root / "short.nes"), new CindrelModule));
+    SceneCartridge().Write(root / "scene.nes");
+    ASSERT_TRUE(Run(root / "scene.nes")) << Console();
+    Frames(3);
+}
+
+} // namespace
+} // namespace Cindrel::Test
