@@ -1,0 +1,210 @@
+// Saved states: 66,728 bytes, version 4, written field by field through a
+// temporary file; read whole and checked in full before anything changes.
+#include "common/zorvan/ByteStream.h"
+#include "common/zorvan/Console.h"
+#include "common/zorvan/SafeFile.h"
+#include "modules/belcrest/machine/Machine.h"
+#include "modules/belcrest/machine/MachineParts.h"
+#include "modules/belcrest/vdp/Vdp.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Belcrest {
+
+namespace {
+
+constexpr uint8_t Magic[5] = {'S', 'T', 'C', 0x1A, 4};
+constexpr size_t MachineBlockWords = 256;
+constexpr size_t RamBytes = 0xC000; // CpuSpace $4000-$FFFF
+
+// Words of the machine block.
+enum : unsigned {
+    WordVdpMode,
+    WordCartRamPages,
+    WordVdpStatus,
+    WordReadBuffer,
+    WordVdpAddress,
+    WordColourIndex,
+    WordLatchEmpty,
+    WordVramSelected,
+    WordAccessMode,
+    WordMachineWord,
+    WordMappers,         // 10-13
+    WordWritable = 14,   // 14-17
+};
+
+uint8_t HeaderMachineByte() { return uint8_t(MachineWord & 0x33); }
+
+int Refuse(const std::string &name, const char *why, std::string *reason)
+{
+    if (reason)
+        *reason = why;
+    printConsole("State file %s refused: %s\n", name.c_str(), why);
+    return 0;
+}
+
+// Everything a state file holds, checked before any of it is applied.
+struct StateImage {
+    Z80State cpu;
+    uint8_t registers[16];
+    Ppi ppi[2];
+    uint32_t words[MachineBlockWords];
+};
+
+// The reason the machine block cannot be used, or null.
+const char *CheckMachineBlock(const uint32_t *w)
+{
+    if (w[WordMachineWord] != MachineWord)
+        return "it was saved on another machine";
+    if (w[WordVdpMode] > VdpMode4 || (IsGameGear() && w[WordVdpMode] != VdpMode4))
+        return "its screen mode is out of range";
+    if (w[WordCartRamPages] > 2)
+        return "its cartridge RAM size is out of range";
+    if (w[WordVdpAddress] >= VramSize)
+        return "its VRAM address is out of range";
+    if (w[WordColourIndex] >= (IsGameGear() ? 64u : 32u))
+        return "its colour index is out of range";
+    for (unsigned i : {unsigned(WordLatchEmpty), unsigned(WordVramSelected), WordWritable + 0, WordWritable + 1,
+                       WordWritable + 2, WordWritable + 3})
+        if (w[i] > 1)
+            return "a flag is out of range";
+    for (unsigned i : {unsigned(WordVdpStatus), unsigned(WordReadBuffer), unsigned(WordAccessMode), WordMappers + 0,
+                       WordMappers + 1, WordMappers + 2, WordMappers + 3})
+        if (w[i] > 0xFF)
+            return "a byte value is out of range";
+    return nullptr;
+}
+
+} // namespace
+
+int SaveStateFile(const std::string &name, std::string *reason)
+{
+    if (!CpuSpace)
+        return Refuse(name, "no game is running", reason);
+    Zorvan::ByteWriter out;
+    out.bytes().reserve(StateFileSize);
+    for (uint8_t b : Magic)
+        out.u8(b);
+    out.u8(HeaderMachineByte());
+    out.zeros(10);
+    Z80WriteImage(MachineCpu, out);
+    out.raw(VdpRegisters, 16);
+    PpiWriteImage(MachinePpi[0], out);
+    PpiWriteImage(MachinePpi[1], out);
+
+    uint32_t words[MachineBlockWords] = {};
+    words[WordVdpMode] = VdpMode;
+    words[WordCartRamPages] = CartRamPagesUsed;
+    words[WordVdpStatus] = VdpStatus;
+    words[WordReadBuffer] = VdpReadBuffer;
+    words[WordVdpAddress] = VdpAddress;
+    words[WordColourIndex] = VdpColourIndex;
+    words[WordLatchEmpty] = VdpLatchEmpty;
+    words[WordVramSelected] = VdpVramSelected;
+    words[WordAccessMode] = VdpAccessMode;
+    words[WordMachineWord] = MachineWord;
+    for (unsigned i = 0; i < 4; ++i) {
+        words[WordMappers + i] = MapperRegisters[i];
+        words[WordWritable + i] = RegionWritable[i] ? 1 : 0;
+    }
+    for (uint32_t w : words)
+        out.u32(w);
+    out.raw(CpuSpace.get() + 0x4000, RamBytes);
+    out.raw(VdpMemory, VramSize + ColourRamSize);
+
+    if (!Zorvan::WriteFileReplacing(name, out.bytes()))
+        return Refuse(name, "it could not be written", reason);
+    return 1;
+}
+
+int LoadStateFile(const std::string &name, std::string *reason)
+{
+    if (!CpuSpace)
+        return Refuse(name, "no game is running", reason);
+    std::vector<uint8_t> bytes;
+    const Zorvan::ReadResult r = Zorvan::ReadFileBounded(name, StateFileSize + 1, bytes);
+    if (r == Zorvan::ReadResult::Missing)
+        return Refuse(name, "it does not exist", reason);
+    if (r != Zorvan::ReadResult::Ok && r != Zorvan::ReadResult::TooLarge)
+        return Refuse(name, "it could not be read", reason);
+    if (bytes.size() != StateFileSize)
+        return Refuse(name, "its length is wrong", reason);
+    if (std::memcmp(bytes.data(), Magic, 4) != 0)
+        return Refuse(name, "it is not a state file", reason);
+    if (bytes[4] != Magic[4])
+        return Refuse(name, "its version is not 4", reason);
+    if (bytes[5] != HeaderMachineByte())
+        return Refuse(name, "it was saved on another machine", reason);
+
+    Zorvan::ByteReader in(bytes);
+    in.skip(16);
+    StateImage s;
+    s.cpu = MachineCpu;
+    if (!Z80ReadImage(s.cpu, in))
+        return Refuse(name, "its CPU registers are damaged", reason);
+    // Only the display processor's request or none can be pending between
+    // frames; anything else (a quit, a wide vector) would be obeyed blindly.
+    if (s.cpu.pendingInterrupt != 0x00FF && s.cpu.pendingInterrupt != Z80VectorNone)
+        return Refuse(name, "its pending interrupt is damaged", reason);
+    in.raw(s.registers, 16);
+    s.ppi[0] = MachinePpi[0];
+    s.ppi[1] = MachinePpi[1];
+    if (!PpiReadImage(s.ppi[0], in) || !PpiReadImage(s.ppi[1], in))
+        return Refuse(name, "its PPI records are damaged", reason);
+    for (uint32_t &w : s.words)
+        w = in.u32();
+    if (!in.ok())
+        return Refuse(name, "its length is wrong", reason);
+    if (const char *why = CheckMachineBlock(s.words))
+        return Refuse(name, why, reason);
+    const size_t ramAt = in.position();
+
+    // Everything checked: apply.
+    MachineCpu = s.cpu;
+    std::memcpy(VdpRegisters, s.registers, 16);
+    MachinePpi[0] = s.ppi[0];
+    MachinePpi[1] = s.ppi[1];
+    std::memcpy(CpuSpace.get() + 0x4000, bytes.data() + ramAt, RamBytes);
+    std::memcpy(VdpMemory, bytes.data() + ramAt + RamBytes, VramSize + ColourRamSize);
+
+    const uint32_t *w = s.words;
+    for (unsigned i = 0; i < 4; ++i) {
+        MapperRegisters[i] = uint8_t(w[WordMappers + i]);
+        RegionWritable[i] = uint8_t(w[WordWritable + i]);
+    }
+    if (MachineWord & MachineHasMapper) {
+        // The map follows from the mapper, whatever the file's flags say.
+        RegionWritable[0] = RegionWritable[1] = 0;
+        RegionWritable[2] = (MapperRegisters[0] & 0x08) ? 1 : 0;
+        RegionWritable[3] = 1;
+    }
+    VdpMode = uint8_t(w[WordVdpMode]);
+    CartRamPagesUsed = std::max(uint8_t(w[WordCartRamPages]), BatteryPagesLoaded);
+    VdpStatus = uint8_t(w[WordVdpStatus]);
+    VdpReadBuffer = uint8_t(w[WordReadBuffer]);
+    VdpLatchEmpty = uint8_t(w[WordLatchEmpty]);
+    VdpAddress = uint16_t(w[WordVdpAddress]);
+    VdpColourIndex = uint8_t(w[WordColourIndex]);
+    VdpVramSelected = uint8_t(w[WordVramSelected]);
+    VdpAccessMode = uint8_t(w[WordAccessMode]);
+    RebuildMemoryMap();
+
+    if (MachineWord & MachineHasMapper)
+        VdpRefreshPalette();
+    VdpBackdrop = VdpRegisters[7] & 0x0F;
+    VdpTextColour = VdpRegisters[7] >> 4;
+    VdpSetTables(VdpMode);
+    // States are taken between frames, where the frame's last visible line
+    // has just been handled.
+    CurrentLine = LastVisibleLine;
+    LineSubStep = 0;
+    VdpLatchScroll();
+    VdpLatchVScroll();
+    VdpIrqBits = uint8_t(((VdpStatus & VdpStatusFrame) && (VdpRegisters[1] & 0x20) ? 1 : 0) |
+                         ((VdpStatus & VdpStatusLine) && (VdpRegisters[0] & 0x10) ? 2 : 0));
+    MachineCpu.pendingInterrupt = VdpIrqBits ? 0x00FF : Z80VectorNone;
+    return 1;
+}
+
+} // namespace Belcrest
