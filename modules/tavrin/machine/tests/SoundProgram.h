@@ -18,6 +18,10 @@ public:
     // Where Image() puts the samples: a 32-byte period repeated for 64 KB.
     static constexpr uint32_t Samples = Rom + 0x1000;
     static constexpr uint32_t SamplesSize = 0x10000;
+    // Where CountInterrupts() puts its handler, and the words it counts in:
+    // one per interrupt flag, the word of flag b at Counters + 4 b.
+    static constexpr uint32_t Handler = Rom + 0x800;
+    static constexpr uint32_t Counters = 0x03000000;
 
     // r0 holds the I/O base for the frame waits.
     SoundProgram() { Set(0, Io); }
@@ -68,6 +72,36 @@ public:
     }
     void Spin() { code.push_back(Asm::SpinArm); }
 
+    // Installs an interrupt handler that counts each of the flags it sees
+    // and acknowledges them, and enables those interrupts (IE, IME).
+    void CountInterrupts(uint32_t flags)
+    {
+        using namespace Asm;
+        handler.clear();
+        // The vector calls it with r0 = 0x04000000 and may lose r0-r3, r12.
+        handler.push_back(DpImm(ADD, false, 2, 0, 0x02, 12));  // r2 = I/O + 0x200 (2 ror 24)
+        handler.push_back(MemHalf(true, 1, true, true, false, 1, 2, 2));  // LDRH r1, [r2, #2]: IF
+        handler.push_back(MemHalf(false, 1, true, true, false, 1, 2, 2)); // STRH: acknowledged
+        handler.push_back(DpImm(MOV, false, 3, 0, 0x03, 4));    // r3 = 0x03000000
+        for (uint32_t b = 0; b < 14; ++b) {
+            if (!(flags >> b & 1))
+                continue;
+            // TST r1, #1 << b (an 8-bit value rotated right by an even amount).
+            const uint32_t rot = b < 8 ? 0 : (32 - (b & ~1u)) / 2 % 16;
+            const uint32_t imm = b < 8 ? 1u << b : 1u << (b & 1);
+            handler.push_back(DpImm(TST, true, 0, 1, imm, rot));
+            handler.push_back(Mem(true, false, true, true, false, 12, 3, 4 * b, NE));
+            handler.push_back(DpImm(ADD, false, 12, 12, 1, 0, NE));
+            handler.push_back(Mem(false, false, true, true, false, 12, 3, 4 * b, NE));
+        }
+        handler.push_back(Bx(14));
+        Set(1, Handler);
+        Set(2, 0x03007FFC);
+        code.push_back(Asm::Mem(false, false, true, true, false, 1, 2, 0));
+        Io16(0x200, flags);
+        Io16(0x208, 1);
+    }
+
     // The cartridge: the code at its start, then the samples: each 32-byte
     // period is `high` for 16 bytes and `low` for 16, one rising crossing a
     // period.
@@ -79,6 +113,9 @@ public:
                 bytes[4 * i + std::size_t(b)] = uint8_t(code[i] >> (8 * b));
         for (uint32_t i = 0; i < SamplesSize; ++i)
             bytes[Samples - Rom + i] = uint8_t(i % 32 < 16 ? high : low);
+        for (std::size_t i = 0; i < handler.size(); ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[Handler - Rom + 4 * i + std::size_t(b)] = uint8_t(handler[i] >> (8 * b));
         return bytes;
     }
 
@@ -86,6 +123,7 @@ private:
     uint32_t Here() const { return Rom + 4 * uint32_t(code.size()); }
 
     std::vector<uint32_t> code;
+    std::vector<uint32_t> handler;
 };
 
 } // namespace Tavrin::Testing
