@@ -3,6 +3,8 @@
 // so no stream ever touches the file system here.
 #pragma once
 
+#include "common/zorvan/ByteSink.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +19,12 @@ enum class GunzipResult { Ok, TooLarge, Damaged };
 // that does not start as gzip is taken as it is, as the stream reader of the
 // old files did. A damaged stream or one that ends early is Damaged.
 GunzipResult GunzipBounded(const std::vector<uint8_t> &gz, size_t limit, std::vector<uint8_t> &out);
+
+// Whether data starts as gzip does.
+bool IsGzip(const uint8_t *data, size_t size);
+
+// Inflates the gzip data gz (which must start as gzip) into out, as above.
+GunzipResult GunzipBounded(const uint8_t *gz, size_t size, size_t limit, Zorvan::ByteSink &out);
 
 // The largest gzip file that deflate can make of size bytes, with room to
 // spare: the bound for reading a compressed file before inflating it.
