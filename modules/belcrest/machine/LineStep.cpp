@@ -62,16 +62,25 @@ uint16_t FrameWork(Z80State &cpu)
     return cpu.pendingInterrupt;
 }
 
-// The line counter steps at the end of each line, just before the V counter
-// moves on; here that is the step that starts the next line. It is loaded
-// from register 10 at the end of line 0 and of every line of the vertical
-// blank, and counts down at the end of lines 1-192. Counting down from 0 it
-// is loaded again and raises the line interrupt, so the CPU takes it as the
-// V counter shows the line after: with register 10 = 9 on lines 11, 21, 31.
+// The line counter counts the ends of lines 0-192 and is loaded from
+// register 10 at the end of every other line, so each frame starts it full.
+// Counting down from 0 it is loaded again and raises the line interrupt:
+// with register 10 = n at the end of line n, then of every (n + 1)th line.
+//
+// On the console the interrupt comes late in the line that counted out, a
+// moment before the V counter steps on. A handler that reads port $7E
+// about 255 cycles after the interrupt (the accept, a C library's dispatch
+// that saves every register, a few checks) reads n + 2 on the console's
+// 228-cycle line, whichever instruction the interrupt had to wait for: so
+// the V counter steps on within some 25 cycles of the interrupt, about what
+// the accept and one IN take, and no handler that saves a register first
+// can read the old line. Here the interrupt is raised at the step that
+// starts line n + 1. On our 216-cycle line that handler reads n + 2 as
+// well, and one that reads within the line n + 1.
 void StepLineCounter(unsigned line)
 {
     const unsigned ended = (line - 1) & 0xFF;
-    if (ended == 0 || ended > 192) {
+    if (ended > 192) {
         LineCounter = VdpRegisters[10];
     } else if (LineCounter) {
         --LineCounter;

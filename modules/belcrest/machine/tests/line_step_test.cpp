@@ -89,7 +89,7 @@ TEST_F(LineStepTest, LineInterruptsFollowRegister10)
                 VdpReadStatus();
             }
         } while (CurrentLine != 255);
-        for (unsigned line = reload + 2u; line <= 193; line += reload + 1u)
+        for (unsigned line = reload + 1u; line <= 193; line += reload + 1u)
             expected.push_back(line);
         EXPECT_EQ(fired, expected);
         MachineShutdown();
@@ -209,63 +209,121 @@ TEST_F(LineStepTest, VCounterCountsAsTheNtscChipOverAFrame)
     EXPECT_EQ(seen[start + expected.size()], 0);
 }
 
-// A program takes the line interrupt the way a game built with a usual C
-// library does, through a dispatch that saves every register (about 100
-// cycles from the interrupt to its read of port $7E), and records the V
-// counter there, from $C000 on (HL' points past the last value). It sets register 10 and enables the
-// interrupt in the vertical blank, so the first frame it records is whole.
-// The counter is loaded on line 0 and through the vertical blank and counts
-// down on lines 1-192; it underflows on line (n + 1) x k for register 10 =
-// n, late in that line, just before the V counter steps on: the handler
-// reads the line after.
+enum class Handler { Short, Dispatch };
+
+// The program of the test below: it sets register 10 to reload and takes
+// the line interrupt through the handler of that kind.
+std::vector<uint8_t> LineInterruptProgram(Handler kind, uint8_t reload)
+{
+    const uint8_t start[] = {
+        0xF3,             // DI
+        0xED, 0x56,       // IM 1
+        0x31, 0xF0, 0xDF, // LD SP,$DFF0
+        0xD9,             // EXX
+        0x21, 0x00, 0xC0, // LD HL,$C000: HL' is where the next value goes
+        0xD9,             // EXX
+        0x3E, reload,     // LD A,n
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x8A,       // LD A,$8A: register 10
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x14,       // LD A,$14: mode 4, line interrupts on
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x80,       // LD A,$80: register 0
+        0xD3, 0xBF,       // OUT ($BF),A
+        0xAF,             // XOR A: no frame interrupt
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x81,       // LD A,$81: register 1
+        0xD3, 0xBF,       // OUT ($BF),A
+        0xDB, 0x7E,       // wait: IN A,($7E)
+        0xFE, 0xC8,       // CP $C8
+        0x20, 0xFA,       // JR NZ,wait
+        0xDB, 0xBF,       // IN A,($BF): nothing pending
+        0xFB,             // EI
+        0x18, 0xFE,       // $002B spin: JR spin
+    };
+    // Filled in place: GCC 12 warns, falsely, on growing a vector made from a list.
+    std::vector<uint8_t> code(0x38, 0x00);
+    std::copy(std::begin(start), std::end(start), code.begin());
+    const std::vector<uint8_t> shortHandler = {
+        0xF5, 0xC5, 0xD5, 0xE5, // PUSH AF, BC, DE, HL: 44
+        0xDD, 0xE5, 0xFD, 0xE5, // PUSH IX, IY: 30
+        0xDB, 0x7E,             // IN A,($7E)
+        0xD9, 0x77, 0x23, 0xD9, // EXX, LD (HL),A, INC HL, EXX
+        0xDB, 0xBF,             // IN A,($BF): acknowledge
+        0x31, 0xF0, 0xDF,       // LD SP,$DFF0
+        0xFB,                   // EI
+        0xC3, 0x2B, 0x00,       // JP spin
+    };
+    // The dispatch at $0040, the game's handler at $0070, its address
+    // at $0068. The count that the checks read stays 0 (the increment
+    // goes elsewhere), so every interrupt is recorded.
+    const std::vector<uint8_t> dispatch = {
+        0xF5,             // $0040 PUSH AF: 11
+        0xE5,             // PUSH HL: 11
+        0xDB, 0xBF,       // IN A,($BF): 11, acknowledge
+        0x32, 0x00, 0xD0, // LD ($D000),A: 13
+        0x07,             // RLCA: 4
+        0xD2, 0x4B, 0x00, // JP NC,line: 10 (a frame interrupt would go elsewhere)
+        0x2A, 0x68, 0x00, // line: LD HL,($0068): 16
+        0xC5,             // PUSH BC: 11
+        0xD5,             // PUSH DE: 11
+        0xFD, 0xE5,       // PUSH IY: 15
+        0xCD, 0x5E, 0x00, // CALL $005E: 17
+        0xFD, 0xE1,       // POP IY
+        0xD1, 0xC1,       // POP DE, POP BC
+        0xE1, 0xF1,       // POP HL, POP AF
+        0xFB,             // EI
+        0xED, 0x4D,       // RETI
+        0xE9,             // $005E JP (HL): 4
+    };
+    const std::vector<uint8_t> game = {
+        0x3A, 0x02, 0xD0,       // $0070 LD A,($D002): 13
+        0xD6, 0x10,             // SUB $10: 7
+        0xD0,                   // RET NC: 5
+        0x3A, 0x02, 0xD0,       // LD A,($D002): 13
+        0x4F,                   // LD C,A: 4
+        0x3C,                   // INC A: 4
+        0x32, 0x03, 0xD0,       // LD ($D003),A: 13
+        0x21, 0x10, 0xD0,       // LD HL,$D010: 10
+        0x06, 0x00,             // LD B,0: 7
+        0x09,                   // ADD HL,BC: 11
+        0xDB, 0x7E,             // IN A,($7E)
+        0xD9, 0x77, 0x23, 0xD9, // EXX, LD (HL),A, INC HL, EXX
+        0xC9,                   // RET
+    };
+    if (kind == Handler::Short) {
+        code.insert(code.end(), shortHandler.begin(), shortHandler.end());
+    } else {
+        const uint8_t jump[] = {0xC3, 0x40, 0x00}; // $0038 JP $0040: 10
+        code.insert(code.end(), std::begin(jump), std::end(jump));
+        code.resize(0x40, 0x00);
+        code.insert(code.end(), dispatch.begin(), dispatch.end());
+        code.resize(0x68, 0x00);
+        code.push_back(0x70);
+        code.push_back(0x00);
+        code.resize(0x70, 0x00);
+        code.insert(code.end(), game.begin(), game.end());
+    }
+    return code;
+}
+
+// A program takes the line interrupt and records the V counter that its
+// handler reads, from $C000 on (HL' points past the last value). It sets
+// register 10 and enables the interrupt in the vertical blank, so the first
+// frame it records is whole. With register 10 = n the count runs out at the
+// end of line n, then of every (n + 1)th line, as the V counter steps on:
+// a handler that reads port $7E within that line reads the line after, one
+// that reads it more than a line later the one after that. Two handlers:
+// - short: six pushes, then the read 74 cycles after the accept;
+// - dispatch: the way a game built with a usual C library takes it, as the
+//   probe program does: a dispatch that saves every register and calls the
+//   game's handler through a pointer, whose checks and index arithmetic
+//   come before its read, 231 cycles after the accept (the console's accept
+//   adds 13 more; the CPU here charges none).
 TEST_F(LineStepTest, LineInterruptHandlerReadsTheVCounter)
 {
-    const auto program = [](uint8_t reload) {
-        const uint8_t start[] = {
-            0xF3,             // DI
-            0xED, 0x56,       // IM 1
-            0x31, 0xF0, 0xDF, // LD SP,$DFF0
-            0xD9,             // EXX
-            0x21, 0x00, 0xC0, // LD HL,$C000: HL' is where the next value goes
-            0xD9,             // EXX
-            0x3E, reload,     // LD A,n
-            0xD3, 0xBF,       // OUT ($BF),A
-            0x3E, 0x8A,       // LD A,$8A: register 10
-            0xD3, 0xBF,       // OUT ($BF),A
-            0x3E, 0x14,       // LD A,$14: mode 4, line interrupts on
-            0xD3, 0xBF,       // OUT ($BF),A
-            0x3E, 0x80,       // LD A,$80: register 0
-            0xD3, 0xBF,       // OUT ($BF),A
-            0xAF,             // XOR A: no frame interrupt
-            0xD3, 0xBF,       // OUT ($BF),A
-            0x3E, 0x81,       // LD A,$81: register 1
-            0xD3, 0xBF,       // OUT ($BF),A
-            0xDB, 0x7E,       // wait: IN A,($7E)
-            0xFE, 0xC8,       // CP $C8
-            0x20, 0xFA,       // JR NZ,wait
-            0xDB, 0xBF,       // IN A,($BF): nothing pending
-            0xFB,             // EI
-            0x18, 0xFE,       // $002B spin: JR spin
-        };
-        // Filled in place: GCC 12 warns, falsely, on growing a vector made from a list.
-        std::vector<uint8_t> code(0x38, 0x00);
-        std::copy(std::begin(start), std::end(start), code.begin());
-        // 13 cycles to enter, 74 of pushes, the read 11 cycles later; then
-        // back to the spin in 67 more, well within a line.
-        const std::vector<uint8_t> handler = {
-            0xF5, 0xC5, 0xD5, 0xE5, // PUSH AF, BC, DE, HL
-            0xDD, 0xE5, 0xFD, 0xE5, // PUSH IX, IY
-            0xDB, 0x7E,             // IN A,($7E)
-            0xD9, 0x77, 0x23, 0xD9, // EXX, LD (HL),A, INC HL, EXX
-            0xDB, 0xBF,             // IN A,($BF): acknowledge
-            0x31, 0xF0, 0xDF,       // LD SP,$DFF0
-            0xFB,                   // EI
-            0xC3, 0x2B, 0x00,       // JP spin
-        };
-        code.insert(code.end(), handler.begin(), handler.end());
-        return code;
-    };
     struct Case {
+        Handler handler;
         uint8_t reload;
         std::vector<uint8_t> firstFrame; // V counter values read in one frame
     };
@@ -276,45 +334,47 @@ TEST_F(LineStepTest, LineInterruptHandlerReadsTheVCounter)
         return v;
     };
     const Case cases[] = {
-        {0, every(2, 1)},     // $02 $03 ... $C1: every line from 1 to 192
-        {1, every(3, 2)},     // $03 $05 ... $C1
-        {9, every(11, 10)},   // $0B $15 $1F $29 $33 $3D ... $BF
-        {191, {0xC1}},        // line 192 only
-        {192, {}},            // never: the count ends at 0 on line 192
+        {Handler::Short, 0, every(1, 1)},      // $01 $02 ... $C1: at the end of every line from 0 to 192
+        {Handler::Short, 1, every(2, 2)},      // $02 $04 ... $C0
+        {Handler::Short, 9, every(10, 10)},    // $0A $14 $1E ... $BE
+        {Handler::Short, 191, {0xC0}},         // at the end of line 191
+        {Handler::Short, 192, {0xC1}},         // at the end of line 192
+        {Handler::Short, 193, {}},             // never: the count lasts past line 192
+        {Handler::Dispatch, 9, every(11, 10)}, // $0B $15 $1F $29 $33 $3D ... $BF
+        {Handler::Dispatch, 191, {0xC1}},      // line 192's three parts make one line
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(int(c.reload));
+        SCOPED_TRACE(testing::Message() << (c.handler == Handler::Short ? "short " : "dispatch ") << int(c.reload));
         ResetStandIns();
-        ASSERT_TRUE(StartWithImage(folder, MakeImage(2, program(c.reload))));
+        ASSERT_TRUE(StartWithImage(folder, MakeImage(2, LineInterruptProgram(c.handler, c.reload))));
         // The first run sets up and waits for line $C8 of the next; from
         // there the program records one whole frame, then the next up to
-        // where the third run returns, in the step of line 191, before the
-        // handler of that line runs.
+        // where the third run returns, in the step of line 191.
         for (int frame = 0; frame < 3; ++frame)
             ASSERT_TRUE(MachineRunFrame());
-        std::vector<uint8_t> expected = c.firstFrame;
+        // What a frame's handlers read before the run returns, and after.
+        std::vector<uint8_t> before, after;
         for (uint8_t v : c.firstFrame)
-            if (v < 191)
-                expected.push_back(v);
+            (v < 191 ? before : after).push_back(v);
+        std::vector<uint8_t> expected = c.firstFrame;
+        expected.insert(expected.end(), before.begin(), before.end());
         const std::vector<uint8_t> seen(CpuSpace.get() + 0xC000, CpuSpace.get() + MachineCpu.HL2.w);
         EXPECT_EQ(seen, expected);
-        // The run returned with the interrupt of line 191 taken and its
-        // handler still to run: a state saved now reads the same line after
-        // loading, and the frames after it follow as they did.
-        if (c.reload == 9) {
-            const auto state = (folder / "line.sta").string();
-            ASSERT_TRUE(SaveStateFile(state));
-            const auto nextFrame = [] {
-                const uint16_t from = MachineCpu.HL2.w;
-                EXPECT_TRUE(MachineRunFrame());
-                return std::vector<uint8_t>(CpuSpace.get() + from, CpuSpace.get() + MachineCpu.HL2.w);
-            };
-            const std::vector<uint8_t> ran = nextFrame();
-            ASSERT_FALSE(ran.empty());
-            EXPECT_EQ(ran.front(), 0xBF);
-            ASSERT_TRUE(LoadStateFile(state));
-            EXPECT_EQ(nextFrame(), ran);
-        }
+        // A state saved where the run returns (a handler just entered, or
+        // halfway to its read) reads the same lines after loading: the rest
+        // of this frame, then the next up to line 191.
+        std::vector<uint8_t> next = after;
+        next.insert(next.end(), before.begin(), before.end());
+        const auto state = (folder / "line.sta").string();
+        ASSERT_TRUE(SaveStateFile(state));
+        const auto nextFrame = [] {
+            const uint16_t from = MachineCpu.HL2.w;
+            EXPECT_TRUE(MachineRunFrame());
+            return std::vector<uint8_t>(CpuSpace.get() + from, CpuSpace.get() + MachineCpu.HL2.w);
+        };
+        EXPECT_EQ(nextFrame(), next);
+        ASSERT_TRUE(LoadStateFile(state));
+        EXPECT_EQ(nextFrame(), next);
         MachineShutdown();
     }
 }
