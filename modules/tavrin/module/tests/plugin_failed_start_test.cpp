@@ -106,12 +106,12 @@ TEST_F(TavrinFailedStartTest, AnImageThatCannotRunLeavesTheSaveFolderAsItWas)
         std::function<void(fs::path const &)> make;
         char const *reason;
     } const cases[] = {
-        {"empty", "game.gba", [](fs::path const &p) { WriteFile(p, ""); }, "too small"},
-        {"one byte", "game.gba", [](fs::path const &p) { WriteFile(p, "\x2E"); }, "too small"},
+        {"empty", "game.gba", [](fs::path const &p) { WriteFile(p, ""); }, "The file is empty"},
+        {"one byte", "game.gba", [](fs::path const &p) { WriteFile(p, std::string(1, '\0')); }, "too small"},
         {"a header alone", "game.gba", [&](fs::path const &p) { WriteFile(p, Text(game).substr(0, 192)); },
          "too small"},
         {"over 32 MB", "game.gba", [](fs::path const &p) { WriteFile(p, std::string(32 * 1024 * 1024 + 1, 'x')); },
-         "The image is larger than 32 MB"},
+         "larger than any game image"},
         // The engine turns a folder away before the module is asked.
         {"a folder", "game.gba", [](fs::path const &p) { fs::create_directories(p); }, "The path names a folder"},
         {"a damaged gzip", "game.gba.gz", [&](fs::path const &p) { WriteFile(p, damagedGzip); }, "damaged"},
