@@ -6,9 +6,8 @@
 #include "common/zorvan/Refusal.h"
 #include "engine/ModuleDesc.h"
 #include "engine/tests/EngineSandbox.h"
+#include "tools/testsupport/TestGzip.h"
 #include "tools/testsupport/TestZip.h"
-
-#include <zlib.h>
 
 #include <array>
 #include <functional>
@@ -25,44 +24,12 @@ std::string Contents(fs::path const &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The handheld writes its states gzip-compressed; the faults below are made
-// in the bytes inside.
-std::string Gzip(std::string const &raw)
-{
-    std::string out(compressBound(uLong(raw.size())) + 64, '\0');
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
-    z.avail_in = uInt(raw.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string Gunzip(std::string const &gz)
-{
-    std::string out(1 << 20, '\0');
-    z_stream z{};
-    inflateInit2(&z, 15 + 16);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
-    z.avail_in = uInt(gz.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    inflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return out;
-}
-
 struct Plugin {
     char const *library;
     char const *extension;
     // A small image that starts; another game differs in one byte.
     std::string (*game)(bool another);
-    bool gzipStates;
+    bool gzipStates; // the handheld's; the faults below are made in the bytes inside
 };
 
 // In the engine's order (by name): the Z80 consoles, the 6502, the handheld.
@@ -226,12 +193,12 @@ TEST_F(ConsoleRefusalsTest, StatesAreRefusedInOneVoice)
         Plugin const &console = kPlugins[i];
         own[i] = saveState(console, "game", false);
         another[i] = saveState(console, "another", true);
-        inside[i] = console.gzipStates ? Gunzip(own[i]) : own[i];
+        inside[i] = console.gzipStates ? GunzipBytes(own[i]) : own[i];
         ASSERT_GT(inside[i].size(), 16u);
         game[i] = root / "games" / (std::string("game") + console.extension);
     }
     // Bytes inside console i's compression, as it writes them.
-    auto pack = [](size_t i, std::string const &bytes) { return kPlugins[i].gzipStates ? Gzip(bytes) : bytes; };
+    auto pack = [](size_t i, std::string const &bytes) { return kPlugins[i].gzipStates ? GzipBytes(bytes) : bytes; };
 
     struct Case {
         char const *what;
