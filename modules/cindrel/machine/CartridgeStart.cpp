@@ -408,8 +408,8 @@ int MachineStart(const std::string &path, const std::string &zipMember, const st
     AllocateSpaces();
     printConsole("Opening %s...", path.c_str());
     std::vector<uint8_t> image;
-    ImageRefusal refused = ZorvanEngine::IsZipArchive(Zorvan::String(path.c_str())) ? ReadZipImage(path, zipMember, image)
-                                                                                    : ReadPlainImage(path, image);
+    const bool zipped = ZorvanEngine::IsZipArchive(Zorvan::String(path.c_str()));
+    ImageRefusal refused = zipped ? ReadZipImage(path, zipMember, image) : ReadPlainImage(path, image);
     if (!refused)
         refused = LoadImage(image);
     if (refused) {

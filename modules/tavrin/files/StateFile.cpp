@@ -238,14 +238,15 @@ int LoadStateFile(const char *name, std::string *reason)
 {
     const size_t largest = StateSize(LargeEepromExp);
     std::vector<uint8_t> gz, file;
+    const Fault tooLarge{Zorvan::Refusals::StateWrongLength, "larger than any state"};
     const Zorvan::ReadResult read = Zorvan::ReadFileBounded(name, GzipSizeBound(largest), gz);
     if (read == Zorvan::ReadResult::TooLarge)
-        return Refuse(name, {Zorvan::Refusals::StateWrongLength, "larger than any state"}, reason);
+        return Refuse(name, tooLarge, reason);
     if (const char *why = Zorvan::whyUnread(read))
         return Refuse(name, {why}, reason);
     switch (GunzipBounded(gz, largest, file)) {
     case GunzipResult::Ok: break;
-    case GunzipResult::TooLarge: return Refuse(name, {Zorvan::Refusals::StateWrongLength, "larger than any state"}, reason);
+    case GunzipResult::TooLarge: return Refuse(name, tooLarge, reason);
     case GunzipResult::Damaged: return Refuse(name, Damaged("its gzip data is damaged"), reason);
     }
     return LoadStateImage(file, name, reason);
