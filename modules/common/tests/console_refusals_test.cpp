@@ -3,8 +3,6 @@
 // with the reason the user reads. One fault reads the same on every
 // console; where a console has no such fault (no header that names the
 // image's size) the file starts.
-#include "common/zorvan/Refusal.h"
-#include "engine/ModuleDesc.h"
 #include "engine/tests/EngineSandbox.h"
 #include "tools/testsupport/TestGzip.h"
 #include "tools/testsupport/TestZip.h"
