@@ -40,11 +40,11 @@ char const *Unopenable(Zorvan::String const &path)
 {
     QFileInfo const info(ToQString(path));
     if (!info.exists())
-        return "The file does not exist";
+        return Zorvan::Refusals::FileMissing;
     if (info.isDir())
         return "The path names a folder";
     if (!info.isReadable())
-        return "The file may not be read";
+        return Zorvan::Refusals::FileDenied;
     return nullptr;
 }
 
@@ -77,7 +77,7 @@ bool Engine::RunFile(Zorvan::String path, Module *given)
     if (zipped) {
         candidates = ZipMemberNames(path);
         if (candidates.empty()) {
-            ReportUnopenable(path, "No file could be read from the zip archive");
+            ReportUnopenable(path, Zorvan::Refusals::ArchiveEmpty);
             return false;
         }
     }

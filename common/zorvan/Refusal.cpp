@@ -1,5 +1,8 @@
 #include "common/zorvan/Refusal.h"
 
+#include "common/zorvan/Console.h"
+
+#include <cctype>
 #include <mutex>
 
 namespace Zorvan {
@@ -34,6 +37,39 @@ void clearRefusal()
 {
     std::lock_guard<std::mutex> lock(g_refusalLock);
     g_refusal.clear();
+}
+
+char const *whyUnread(ReadResult result)
+{
+    switch (result) {
+    case ReadResult::Missing: return Refusals::FileMissing;
+    case ReadResult::NotAFile: return Refusals::NotAFile;
+    case ReadResult::Denied: return Refusals::FileDenied;
+    case ReadResult::Failed: return Refusals::FileUnreadable;
+    case ReadResult::Ok:
+    case ReadResult::TooLarge: break;
+    }
+    return nullptr;
+}
+
+void refuseImage(char const *reason)
+{
+    printConsole("%s\n", reason);
+    noteRefusal(reason);
+}
+
+char const *refuseState(std::string_view name, char const *reason, std::string_view detail)
+{
+    // The reason continues the line, so it starts in lower case.
+    std::string_view const rest(reason + 1);
+    char const first = char(std::tolower(static_cast<unsigned char>(reason[0])));
+    if (detail.empty())
+        printConsole("State file %.*s refused: %c%.*s.\n", int(name.size()), name.data(), first, int(rest.size()),
+                     rest.data());
+    else
+        printConsole("State file %.*s refused: %c%.*s (%.*s).\n", int(name.size()), name.data(), first,
+                     int(rest.size()), rest.data(), int(detail.size()), detail.data());
+    return reason;
 }
 
 } // namespace Zorvan

@@ -36,15 +36,15 @@ BadFile const kBadFiles[] = {
     {"a zip with no image in it", "zip/game.zip", "no installed console takes any file in the zip archive", false},
     {"a zip with no member", "zip/empty.zip", "no file could be read from the zip archive", false},
     {"a text file of no console", "text/game.txt", "no installed console takes this kind of file", false},
-    {"an empty file named .gba", "empty/game.gba", "the image is too small to hold a game", false},
-    {"33 MB named .gba", "large/game.gba", "the image is larger than 32 MB", false},
+    {"an empty file named .gba", "empty/game.gba", "the file is empty", false},
+    {"33 MB named .gba", "large/game.gba", "the file is larger than any game image of this console", false},
     {"damaged gzip data named .gba.gz", "gzip/game.gba.gz", "the gzip data is damaged", false},
     {"a zip whose .gba fails its check", "zip/damaged-gba.zip", "the zip archive is damaged", false},
-    {"1 KB of random bytes named .nes", "random/game.nes", "the file is not a game image for this console", false},
+    {"1 KB of random bytes named .nes", "random/game.nes", "the file is not a game image of this console", false},
     {"a text file named .nes", "text/game.nes", "the file is text, not a game image", false},
     {"a text file named .sms", "text/game.sms", "the file is text, not a game image", false},
-    {"a .nes image cut short", "short/game.nes", "the image is cut short or damaged", false},
-    {"a zip whose .sms fails its check", "zip/damaged-sms.zip", "the file is damaged", false},
+    {"a .nes image cut short", "short/game.nes", "the image is cut short: pages of the game are missing", false},
+    {"a zip whose .sms fails its check", "zip/damaged-sms.zip", "the zip archive is damaged", false},
 };
 
 // The box's text for a file refused for `reason`.

@@ -20,9 +20,10 @@ struct ConsoleMachine {
     // Runs one emulated frame; 0 when the machine was told to quit.
     int (*runFrame)();
     // The state-file writer and reader; false when the file could not be
-    // written or was refused.
+    // written or was refused. A refused file's reason is one of the shared
+    // wordings (common/zorvan/Refusal.h).
     bool (*writeState)(char const *path);
-    bool (*readState)(char const *path);
+    bool (*readState)(char const *path, std::string &reason);
     // Non-zero once the machine has been shut down; the machine's frame
     // step ends frames while it is set.
     int *quitFlag;

@@ -7,9 +7,11 @@
 #include "engine/BaseVideo.h"
 #include "engine/Engine.h"
 #include "modules/common/ConsoleRowsPage.h"
+#include "modules/common/ModuleMessages.h"
 #include "platform/ondrel/Input.h"
 #include "ui/propertytree/SettingsPage.h"
 
+#include <string>
 #include <vector>
 
 namespace ConsoleGlue {
@@ -174,7 +176,13 @@ bool ConsoleModule::LoadState(int slot)
         m_sound->Close();
         m_sound->UpdateSettings();
     }
-    return m_machine.readState(static_cast<char const *>(GetStateName(slot)));
+    std::string const name = static_cast<char const *>(GetStateName(slot));
+    std::string reason;
+    if (m_machine.readState(name.c_str(), reason))
+        return true;
+    TellUser("Saved game " + std::to_string(slot) + " was not loaded from " + name + "." +
+             (reason.empty() ? "" : " " + reason + "."));
+    return false;
 }
 
 void ConsoleModule::ShowProperties()

@@ -82,7 +82,9 @@ public:
     // slot's file exists.
     bool SaveState(int slot) override;
     // The sound is closed and set up again, then the machine's reader with
-    // GetStateName of the slot; its result is returned.
+    // GetStateName of the slot; its result is returned. A refused file is
+    // told in one message naming the slot, the file and the reason; the
+    // game runs on as it was.
     bool LoadState(int slot) override;
     // Shows the module's settings page.
     void ShowProperties() override;

@@ -7,6 +7,8 @@
 #include <minizip/zip.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,4 +29,22 @@ inline void WriteZip(std::filesystem::path const &path,
         ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
     }
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// Spoils the check value of every member (in the local and the central
+// headers alike): the member list still reads, the data fails its check.
+inline void SpoilZipChecksums(std::filesystem::path const &path)
+{
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (size_t i = 0; i + 20 < bytes.size(); ++i) {
+        if (bytes.compare(i, 4, "PK\x03\x04") == 0)
+            bytes[i + 14] = char(bytes[i + 14] ^ 0x5A);
+        if (bytes.compare(i, 4, "PK\x01\x02") == 0)
+            bytes[i + 16] = char(bytes[i + 16] ^ 0x5A);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

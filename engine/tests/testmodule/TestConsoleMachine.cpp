@@ -5,6 +5,7 @@
 #include "engine/tests/testmodule/TestConsoleMachine.h"
 
 #include "common/zorvan/Console.h"
+#include "common/zorvan/Refusal.h"
 #include "engine/tests/testmodule/TestConsoleVideo.h"
 
 #include <cstdio>
@@ -89,12 +90,15 @@ bool WriteState(char const *path)
     return static_cast<bool>(out);
 }
 
-bool ReadState(char const *path)
+bool ReadState(char const *path, std::string &reason)
 {
     Log(std::string("readState ") + path);
     std::ifstream in(path);
     std::string word;
-    return static_cast<bool>(in >> word >> frame);
+    if (in >> word >> frame)
+        return true;
+    reason = Zorvan::Refusals::StateDamaged;
+    return false;
 }
 
 } // namespace

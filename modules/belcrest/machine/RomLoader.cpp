@@ -63,65 +63,57 @@ uint32_t TypeFromName(const std::string &path)
     return type ? type : MachineMasterSystem;
 }
 
-// Reads the image (or the chosen zip member) into memory, bounded.
-bool ReadImage(const std::string &path, const std::string &zipMember, std::vector<uint8_t> &image,
-               const char *&message)
+using ConsoleFiles::ImageRefusal;
+namespace Refusals = Zorvan::Refusals;
+
+// The image (or the chosen zip member) read into memory, bounded; a plain
+// file larger than any image is refused by its size, unread. Then the
+// refusals every console makes before a file becomes a cartridge.
+ImageRefusal ReadImage(const std::string &path, const std::string &zipMember, std::vector<uint8_t> &image)
 {
     const Zorvan::String archive(path.c_str());
     if (!ZorvanEngine::IsZipArchive(archive)) {
-        switch (Zorvan::ReadFileBounded(path, ImageReadLimit, image)) {
-        case Zorvan::ReadResult::Ok: return true;
-        case Zorvan::ReadResult::TooLarge: message = ConsoleFiles::ImageTooLarge; return false;
-        case Zorvan::ReadResult::NotAFile: message = "The path names no file (a pipe, a device or a folder)"; return false;
-        default: message = "NOT FOUND"; return false;
-        }
-    }
-    const std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(archive);
-    if (names.empty()) {
-        std::error_code error;
-        message = std::filesystem::exists(path, error) ? "FAILED TO FIND FIRST FILE" : "NOT FOUND";
-        return false;
-    }
-    Zorvan::String member;
-    if (!zipMember.empty()) {
-        member = Zorvan::String(zipMember.c_str());
+        if (ConsoleFiles::LongerThan(path, ImageReadLimit))
+            return {"FAILED", Refusals::ImageTooLarge};
+        const Zorvan::ReadResult read = Zorvan::ReadFileBounded(path, ImageReadLimit, image);
+        if (read == Zorvan::ReadResult::TooLarge)
+            return {"FAILED", Refusals::ImageTooLarge};
+        if (const char *why = Zorvan::whyUnread(read))
+            return {"NOT FOUND", why};
     } else {
-        for (const Zorvan::String &name : names) {
-            const std::string lower = Lower(static_cast<const char *>(name));
-            if (EndsWith(lower, ".sms") || EndsWith(lower, ".gg")) {
-                member = name;
-                break;
+        const std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(archive);
+        if (names.empty()) {
+            std::error_code error;
+            if (!std::filesystem::exists(path, error))
+                return {"NOT FOUND", Refusals::FileMissing};
+            return {"FAILED TO FIND FIRST FILE", Refusals::ArchiveEmpty};
+        }
+        Zorvan::String member;
+        if (!zipMember.empty()) {
+            member = Zorvan::String(zipMember.c_str());
+        } else {
+            for (const Zorvan::String &name : names) {
+                const std::string lower = Lower(static_cast<const char *>(name));
+                if (EndsWith(lower, ".sms") || EndsWith(lower, ".gg")) {
+                    member = name;
+                    break;
+                }
             }
+            if (member.IsEmpty())
+                return {"CORRUPTED FILE", Refusals::ArchiveWithoutImage};
         }
-        if (member.IsEmpty()) {
-            message = "CORRUPTED FILE";
-            return false;
+        const ZorvanEngine::ZipReadStatus read = ZorvanEngine::ReadZipMember(archive, member, ImageReadLimit, image);
+        switch (read) {
+        case ZorvanEngine::ZipReadStatus::Ok: break;
+        case ZorvanEngine::ZipReadStatus::TooLarge: return {"FAILED", Refusals::ImageTooLarge};
+        case ZorvanEngine::ZipReadStatus::CrcError:
+        case ZorvanEngine::ZipReadStatus::ReadFailed: return {"CORRUPTED FILE", ConsoleFiles::WhyMemberUnread(read)};
+        default: return {"FAILED TO OPEN FIRST FILE", ConsoleFiles::WhyMemberUnread(read)};
         }
     }
-    switch (ZorvanEngine::ReadZipMember(archive, member, ImageReadLimit, image)) {
-    case ZorvanEngine::ZipReadStatus::Ok:
-        return true;
-    case ZorvanEngine::ZipReadStatus::TooLarge:
-        message = ConsoleFiles::ImageTooLarge;
-        return false;
-    case ZorvanEngine::ZipReadStatus::OpenFailed:
-        message = "NOT FOUND";
-        return false;
-    case ZorvanEngine::ZipReadStatus::NoMember:
-    case ZorvanEngine::ZipReadStatus::Encrypted:
-        message = "FAILED TO OPEN FIRST FILE";
-        return false;
-    default:
-        message = "CORRUPTED FILE";
-        return false;
-    }
-}
-
-// The refusals every console makes before a file becomes a cartridge.
-bool AcceptImage(const std::vector<uint8_t> &image, const char *&message)
-{
-    message = ConsoleFiles::WhyNotAnImage(image, SmallestImage);
-    return message == nullptr;
+    if (const char *why = ConsoleFiles::WhyNotAnImage(image, SmallestImage))
+        return {"FAILED", why};
+    return {};
 }
 
 void ReadGameGearHeader()
@@ -236,13 +228,16 @@ bool MachineStart(const std::string &path, const std::string &zipMember)
         printConsole("OK\nOpening %s...", romPath.c_str());
 
     std::vector<uint8_t> image;
-    const char *message = nullptr;
-    if (!ReadImage(romPath, sf7000 ? std::string() : zipMember, image, message) ||
-        !AcceptImage(image, message) || !LoadRomPages(image, message)) {
+    ImageRefusal refused = ReadImage(romPath, sf7000 ? std::string() : zipMember, image);
+    const char *word = nullptr;
+    if (!refused && !LoadRomPages(image, word))
+        refused = {word, Refusals::ImageEmpty};
+    if (refused) {
+        if (VerboseFlags)
+            printConsole("%s\n", refused.word);
         // Why a file is no game is told whatever the verbosity: the user's
         // next step depends on it.
-        printConsole("%s\n", message);
-        Zorvan::noteRefusal(message);
+        Zorvan::refuseImage(refused.reason);
         return false;
     }
     image = {};

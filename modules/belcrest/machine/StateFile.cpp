@@ -5,6 +5,7 @@
 // hold fits the cartridge (its banks within the image's size).
 #include "common/zorvan/ByteStream.h"
 #include "common/zorvan/Console.h"
+#include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
 #include "modules/belcrest/machine/Machine.h"
 #include "modules/belcrest/machine/MachineParts.h"
@@ -47,12 +48,25 @@ uint8_t HeaderMachineByte() { return uint8_t(MachineWord & 0x33); }
 
 constexpr size_t CrcAt = 8, CrcMarkAt = 12;
 
-bool Refuse(const std::string &name, const char *why, std::string *reason)
+bool Unsaved(const std::string &name, const char *why, std::string *reason)
 {
     if (reason)
         *reason = why;
     printConsole("State file %s refused: %s\n", name.c_str(), why);
     return false;
+}
+
+bool Refuse(const std::string &name, const char *why, std::string *reason, const char *detail = "")
+{
+    Zorvan::refuseState(name, why, detail);
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool RefuseDamaged(const std::string &name, const char *detail, std::string *reason)
+{
+    return Refuse(name, Zorvan::Refusals::StateDamaged, reason, detail);
 }
 
 // Everything a state file holds, checked before any of it is applied.
@@ -63,11 +77,9 @@ struct StateImage {
     uint32_t words[MachineBlockWords];
 };
 
-// The reason the machine block cannot be used, or null.
+// What makes the machine block damaged, or null.
 const char *CheckMachineBlock(const uint32_t *w)
 {
-    if (w[WordMachineWord] != MachineWord)
-        return "it was saved on another machine";
     if (w[WordVdpMode] > VdpMode4 || (IsGameGear() && w[WordVdpMode] != VdpMode4))
         return "its screen mode is out of range";
     if (w[WordCartRamPages] > 2)
@@ -89,18 +101,16 @@ const char *CheckMachineBlock(const uint32_t *w)
     return nullptr;
 }
 
-// Why a state without the cartridge mark cannot be this cartridge's, or
-// null. Such states were written with zeros where the mark's checksum now
-// is, and a game's bank registers never select pages past its image.
-const char *OlderStateMismatch(const std::vector<uint8_t> &bytes, const uint32_t *w)
+// Whether a state without the cartridge mark may be this cartridge's.
+// Such states were written with zeros where the mark's checksum now is, and
+// a game's bank registers never select pages past its image.
+bool OlderStateFits(const uint32_t *w)
 {
-    if (bytes[CrcAt] | bytes[CrcAt + 1] | bytes[CrcAt + 2] | bytes[CrcAt + 3])
-        return "its cartridge mark is missing";
     if (MachineWord & MachineHasMapper)
         for (unsigned i = 1; i < 4; ++i)
             if (w[WordMappers + i] > RomPageMask)
-                return "it was saved with a larger cartridge";
-    return nullptr;
+                return false;
+    return true;
 }
 
 } // namespace
@@ -108,7 +118,7 @@ const char *OlderStateMismatch(const std::vector<uint8_t> &bytes, const uint32_t
 bool SaveStateFile(const std::string &name, std::string *reason)
 {
     if (!CpuSpace)
-        return Refuse(name, "no game is running", reason);
+        return Unsaved(name, "no game is running", reason);
     Zorvan::ByteWriter out;
     out.bytes().reserve(StateFileSize);
     for (uint8_t b : Magic)
@@ -145,60 +155,61 @@ bool SaveStateFile(const std::string &name, std::string *reason)
     out.raw(VdpMemory, VramSize + ColourRamSize);
 
     if (!Zorvan::WriteFileReplacing(name, out.bytes()))
-        return Refuse(name, "it could not be written", reason);
+        return Unsaved(name, "it could not be written", reason);
     return true;
 }
 
 bool LoadStateFile(const std::string &name, std::string *reason)
 {
+    using namespace Zorvan::Refusals;
     if (!CpuSpace)
-        return Refuse(name, "no game is running", reason);
+        return Refuse(name, NoGameRunning, reason);
     std::vector<uint8_t> bytes;
     const Zorvan::ReadResult r = Zorvan::ReadFileBounded(name, StateFileSize + 1, bytes);
-    if (r == Zorvan::ReadResult::Missing)
-        return Refuse(name, "it does not exist", reason);
-    if (r == Zorvan::ReadResult::NotAFile)
-        return Refuse(name, "it is not a file (a pipe, a device or a folder)", reason);
-    if (r != Zorvan::ReadResult::Ok && r != Zorvan::ReadResult::TooLarge)
-        return Refuse(name, "it could not be read", reason);
-    if (bytes.size() != StateFileSize)
-        return Refuse(name, "its length is wrong", reason);
-    if (std::memcmp(bytes.data(), Magic, 4) != 0)
-        return Refuse(name, "it is not a state file", reason);
-    if (bytes[4] != Magic[4])
-        return Refuse(name, "its version is not 4", reason);
+    if (const char *why = Zorvan::whyUnread(r))
+        return Refuse(name, why, reason);
+    if (bytes.empty())
+        return Refuse(name, StateEmpty, reason);
+    if (bytes.size() < 16)
+        return Refuse(name, StateWrongLength, reason, "shorter than its header");
+    if (std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
+        return Refuse(name, NotAStateOfThisConsole, reason);
     if (bytes[5] != HeaderMachineByte())
-        return Refuse(name, "it was saved on another machine", reason);
+        return Refuse(name, NotAStateOfThisConsole, reason, "saved on another machine");
     if (bytes[CrcMarkAt] > 1)
-        return Refuse(name, "its header is damaged", reason);
-
+        return RefuseDamaged(name, "its header is damaged", reason);
+    const bool marked = bytes[CrcMarkAt] == 1;
     Zorvan::ByteReader in(bytes);
     in.skip(CrcAt);
-    if (in.u32() != CartridgeCrc && bytes[CrcMarkAt] == 1)
-        return Refuse(name, "it was saved with another cartridge", reason);
+    const uint32_t crc = in.u32();
+    if (marked && crc != CartridgeCrc)
+        return Refuse(name, StateOfAnotherGame, reason, "another cartridge CRC");
+    if (!marked && crc != 0)
+        return RefuseDamaged(name, "its cartridge mark is missing", reason);
+    if (bytes.size() != StateFileSize)
+        return Refuse(name, StateWrongLength, reason);
     in.skip(16 - CrcAt - 4);
     StateImage s;
     s.cpu = MachineCpu;
     if (!Z80ReadImage(s.cpu, in))
-        return Refuse(name, "its CPU registers are damaged", reason);
+        return RefuseDamaged(name, "its CPU registers are damaged", reason);
     // Only the display processor's request or none can be pending between
     // frames; anything else (a quit, a wide vector) would be obeyed blindly.
     if (s.cpu.pendingInterrupt != 0x00FF && s.cpu.pendingInterrupt != Z80VectorNone)
-        return Refuse(name, "its pending interrupt is damaged", reason);
+        return RefuseDamaged(name, "its pending interrupt is damaged", reason);
     in.raw(s.registers, 16);
     s.ppi[0] = MachinePpi[0];
     s.ppi[1] = MachinePpi[1];
     if (!PpiReadImage(s.ppi[0], in) || !PpiReadImage(s.ppi[1], in))
-        return Refuse(name, "its PPI records are damaged", reason);
+        return RefuseDamaged(name, "its PPI records are damaged", reason);
     for (uint32_t &w : s.words)
         w = in.u32();
-    if (!in.ok())
-        return Refuse(name, "its length is wrong", reason);
+    if (s.words[WordMachineWord] != MachineWord)
+        return Refuse(name, NotAStateOfThisConsole, reason, "saved on another machine");
     if (const char *why = CheckMachineBlock(s.words))
-        return Refuse(name, why, reason);
-    if (bytes[CrcMarkAt] == 0)
-        if (const char *why = OlderStateMismatch(bytes, s.words))
-            return Refuse(name, why, reason);
+        return RefuseDamaged(name, why, reason);
+    if (!marked && !OlderStateFits(s.words))
+        return Refuse(name, StateOfAnotherGame, reason, "saved with a larger cartridge");
     const size_t ramAt = in.position();
 
     // Everything checked: apply.

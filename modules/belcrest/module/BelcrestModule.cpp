@@ -56,13 +56,10 @@ bool WriteState(char const *path)
     return false;
 }
 
-bool ReadState(char const *path)
+bool ReadState(char const *path, std::string &reason)
 {
-    std::string reason;
-    if (!LoadStateFile(path, &reason)) {
-        ConsoleGlue::TellUser(L"The state " + Zorvan::String(path) + L" could not be loaded: " + Wide(reason));
+    if (!LoadStateFile(path, &reason))
         return false;
-    }
     // The file holds no sound chip: the PSG starts silent, as after a reset.
     PsgReset(0);
     PsgSync(1);

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace Cindrel {
@@ -48,9 +49,16 @@ std::vector<uint8_t> VromStore;
 std::vector<uint8_t> PatternRamStore;
 std::string SaveName;
 
+constexpr size_t HeaderSize = 16;
 // The largest image a header can describe: header, trainer, 4095 program
-// and 4095 pattern pages.
-constexpr size_t MaxImageSize = 16 + 512 + 4095 * 0x4000 + 4095 * 0x2000;
+// and 4095 pattern pages. A longer file is no image of this console.
+constexpr size_t MaxImageSize = HeaderSize + 512 + 4095 * 0x4000 + 4095 * 0x2000;
+
+using ConsoleFiles::ImageRefusal;
+namespace Refusals = Zorvan::Refusals;
+// The start-up's console words.
+constexpr const char *NotFound = "NOT FOUND", *InvalidImage = "INVALID IMAGE", *Failed = "FAILED";
+constexpr ImageRefusal CutShort{Failed, Refusals::ImageCutShort};
 
 // Work RAM beyond four pages does not fit the CPU space; pattern RAM
 // beyond 256 KB is more than any bank register reaches.
@@ -152,46 +160,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-// Reads the image bytes; returns the failure message or null.
-const char *ReadImageBytes(const std::string &path, const std::string &zipMember, std::vector<uint8_t> &bytes)
-{
-    const Zorvan::String zpath(path.c_str());
-    if (!ZorvanEngine::IsZipArchive(zpath)) {
-        switch (Zorvan::ReadFileBounded(path, MaxImageSize, bytes)) {
-        case Zorvan::ReadResult::Ok: return nullptr;
-        case Zorvan::ReadResult::TooLarge: return ConsoleFiles::ImageTooLarge;
-        case Zorvan::ReadResult::NotAFile: return "The path names no file (a pipe, a device or a folder)";
-        default: return "NOT FOUND";
-        }
-    }
-    std::vector<uint8_t> probe;
-    if (Zorvan::ReadFileBounded(path, 4, probe) == Zorvan::ReadResult::Missing)
-        return "NOT FOUND";
-    const std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(zpath);
-    if (names.empty())
-        return "FAILED TO FIND FIRST FILE";
-    const Zorvan::String *chosen = nullptr;
-    for (const Zorvan::String &name : names)
-        if (!zipMember.empty() && std::string(static_cast<const char *>(name)) == zipMember)
-            chosen = &name;
-    for (const Zorvan::String &name : names)
-        if (!chosen && Lower(static_cast<const char *>(name)).find(".nes") != std::string::npos)
-            chosen = &name;
-    if (!chosen)
-        return "FAILED";
-    switch (ZorvanEngine::ReadZipMember(zpath, *chosen, MaxImageSize, bytes)) {
-    case ZorvanEngine::ZipReadStatus::Ok:
-        return nullptr;
-    case ZorvanEngine::ZipReadStatus::TooLarge:
-        return ConsoleFiles::ImageTooLarge;
-    case ZorvanEngine::ZipReadStatus::CrcError:
-    case ZorvanEngine::ZipReadStatus::ReadFailed:
-        return "FAILED";
-    default:
-        return "FAILED TO OPEN FIRST FILE";
-    }
-}
-
 // Pages of 8 KB for an NES 2.0 size byte: two shift counts, each giving
 // 64 << n bytes (0: none), added, rounded up.
 int PagesOfShifts(uint8_t shifts)
@@ -205,8 +173,8 @@ int PagesOfShifts(uint8_t shifts)
 // The header's facts. The NES 2.0 form (byte 7 bits 2-3 = 10) adds the
 // high bits of the sizes and the mapper number, a submapper and the sizes
 // of work RAM and pattern RAM; in the older form bytes 10-15 must be zero.
-// Returns the failure message or null.
-const char *DecodeHeader(uint8_t header[16])
+// False when the header describes no cartridge this machine can hold.
+bool DecodeHeader(uint8_t header[16])
 {
     Cartridge.nes2 = (header[7] & 0x0C) == 0x08;
     if (!Cartridge.nes2 && std::any_of(header + 10, header + 16, [](uint8_t b) { return b != 0; })) {
@@ -218,11 +186,11 @@ const char *DecodeHeader(uint8_t header[16])
     // The exponent form of a size (high nibble 15) describes no board this
     // machine has.
     if (romHigh == 15 || vromHigh == 15)
-        return "INVALID IMAGE";
+        return false;
     Cartridge.romPages = header[4] | romHigh << 8;
     Cartridge.vromPages = header[5] | vromHigh << 8;
     if (Cartridge.romPages == 0)
-        return "INVALID IMAGE";
+        return false;
     Cartridge.mirroring = (header[6] & 8) ? 4 : (header[6] & 1);
     Cartridge.trainer = header[6] & 4;
     Cartridge.mapper = (header[6] >> 4) | (header[7] & 0xF0);
@@ -242,21 +210,84 @@ const char *DecodeHeader(uint8_t header[16])
     if (Cartridge.vromPages)
         Cartridge.patternRamPages = 0;
     Cartridge.battery = (header[6] & 2) && Cartridge.ramPages > 0;
-    return nullptr;
+    return true;
 }
 
-// Decodes the header and loads trainer, program and pattern ROM from the
-// image; returns the failure message or null.
-const char *LoadImage(const std::vector<uint8_t> &image)
+// The first bytes of a file (its first TextProbeSize bytes, or all of it
+// when shorter) judged as the start of an image; a good header is decoded
+// into the cartridge's facts.
+ImageRefusal JudgeHeader(std::span<const uint8_t> head)
 {
-    if (image.size() < 16 || std::memcmp(image.data(), "NES\x1A", 4) != 0)
-        return "INVALID IMAGE";
-    uint8_t header[16];
-    std::memcpy(header, image.data(), 16);
-    if (const char *failure = DecodeHeader(header))
-        return failure;
+    if (const char *why = ConsoleFiles::WhyNotAnImage(head, HeaderSize))
+        return {InvalidImage, why};
+    if (std::memcmp(head.data(), "NES\x1A", 4) != 0)
+        return {InvalidImage, Refusals::NotAnImageOfThisConsole};
+    uint8_t header[HeaderSize];
+    std::memcpy(header, head.data(), HeaderSize);
+    if (!DecodeHeader(header))
+        return {InvalidImage, Refusals::NotAnImageOfThisConsole};
+    return {};
+}
 
-    size_t at = 16;
+// The image's length as its header states it.
+size_t StatedLength()
+{
+    return HeaderSize + (Cartridge.trainer ? 512 : 0) + size_t(Cartridge.romPages) * 0x4000 +
+           size_t(Cartridge.vromPages) * 0x2000;
+}
+
+// A plain file: one larger than any image is refused by its size, unread;
+// otherwise its header is judged first and only the length it states is
+// read (a shorter file is found cut short as it loads).
+ImageRefusal ReadPlainImage(const std::string &path, std::vector<uint8_t> &bytes)
+{
+    if (ConsoleFiles::LongerThan(path, MaxImageSize))
+        return {Failed, Refusals::ImageTooLarge};
+    std::vector<uint8_t> head;
+    if (const char *why = Zorvan::whyUnread(Zorvan::ReadFileBounded(path, ConsoleFiles::TextProbeSize, head)))
+        return {NotFound, why};
+    if (ImageRefusal refused = JudgeHeader(head))
+        return refused;
+    if (const char *why = Zorvan::whyUnread(Zorvan::ReadFileBounded(path, StatedLength(), bytes)))
+        return {NotFound, why};
+    return {};
+}
+
+// The member of a zip archive the engine chose (else the first whose name
+// holds ".nes"), read whole within the limit, its header judged.
+ImageRefusal ReadZipImage(const std::string &path, const std::string &zipMember, std::vector<uint8_t> &bytes)
+{
+    const Zorvan::String zpath(path.c_str());
+    std::vector<uint8_t> probe;
+    if (Zorvan::ReadFileBounded(path, 4, probe) == Zorvan::ReadResult::Missing)
+        return {NotFound, Refusals::FileMissing};
+    const std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(zpath);
+    if (names.empty())
+        return {"FAILED TO FIND FIRST FILE", Refusals::ArchiveEmpty};
+    const Zorvan::String *chosen = nullptr;
+    for (const Zorvan::String &name : names)
+        if (!zipMember.empty() && std::string(static_cast<const char *>(name)) == zipMember)
+            chosen = &name;
+    for (const Zorvan::String &name : names)
+        if (!chosen && Lower(static_cast<const char *>(name)).find(".nes") != std::string::npos)
+            chosen = &name;
+    if (!chosen)
+        return {Failed, Refusals::ArchiveWithoutImage};
+    const ZorvanEngine::ZipReadStatus read = ZorvanEngine::ReadZipMember(zpath, *chosen, MaxImageSize, bytes);
+    switch (read) {
+    case ZorvanEngine::ZipReadStatus::Ok: return JudgeHeader(bytes);
+    case ZorvanEngine::ZipReadStatus::TooLarge:
+    case ZorvanEngine::ZipReadStatus::CrcError:
+    case ZorvanEngine::ZipReadStatus::ReadFailed: return {Failed, ConsoleFiles::WhyMemberUnread(read)};
+    default: return {"FAILED TO OPEN FIRST FILE", ConsoleFiles::WhyMemberUnread(read)};
+    }
+}
+
+// Loads trainer, program and pattern ROM from the image as its decoded
+// header describes them.
+ImageRefusal LoadImage(const std::vector<uint8_t> &image)
+{
+    size_t at = HeaderSize;
     auto take = [&](size_t length) {
         const bool whole = image.size() - at >= length;
         at += whole ? length : 0;
@@ -265,7 +296,7 @@ const char *LoadImage(const std::vector<uint8_t> &image)
     if (Cartridge.trainer) {
         printConsole("OK\n  512-byte trainer...");
         if (!take(512))
-            return "FAILED";
+            return CutShort;
         std::memcpy(CpuSpace + 0x7000, image.data() + at - 512, 512);
     }
     // Program and pattern ROM, each into its mirrored buffer.
@@ -281,15 +312,15 @@ const char *LoadImage(const std::vector<uint8_t> &image)
         return true;
     };
     if (!part("ROM", Cartridge.romPages, 0x4000, 0x8000, RomStore, RomBuffer, RomBufferSize))
-        return "FAILED";
+        return CutShort;
     if (Cartridge.vromPages && !part("VROM", Cartridge.vromPages, 0x2000, 0x2000, VromStore, VromBuffer, VromBufferSize))
-        return "FAILED";
+        return CutShort;
     if (Cartridge.patternRamPages > 1) {
         PatternRamStore.assign(size_t(PageMask(Cartridge.patternRamPages) + 1) * 0x2000, 0);
         PatternRamBuffer = PatternRamStore.data();
         PatternRamBufferSize = PatternRamStore.size();
     }
-    return nullptr;
+    return {};
 }
 
 // The palette file beside the cartridge: its extension replaced by
@@ -377,14 +408,13 @@ int MachineStart(const std::string &path, const std::string &zipMember, const st
     AllocateSpaces();
     printConsole("Opening %s...", path.c_str());
     std::vector<uint8_t> image;
-    const char *failure = ReadImageBytes(path, zipMember, image);
-    if (!failure)
-        failure = ConsoleFiles::WhyNotAnImage(image, 0);
-    if (!failure)
-        failure = LoadImage(image);
-    if (failure) {
-        printConsole("%s\n", failure);
-        Zorvan::noteRefusal(failure);
+    const bool zipped = ZorvanEngine::IsZipArchive(Zorvan::String(path.c_str()));
+    ImageRefusal refused = zipped ? ReadZipImage(path, zipMember, image) : ReadPlainImage(path, image);
+    if (!refused)
+        refused = LoadImage(image);
+    if (refused) {
+        printConsole("%s\n", refused.word);
+        Zorvan::refuseImage(refused.reason);
         return 0;
     }
     MirroringMode = Cartridge.mirroring;

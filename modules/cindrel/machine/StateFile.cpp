@@ -1,7 +1,7 @@
 #include "modules/cindrel/machine/StateFile.h"
 
 #include "common/zorvan/ByteStream.h"
-#include "common/zorvan/Console.h"
+#include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
 
@@ -166,12 +166,17 @@ bool PagesSaveable()
     return true;
 }
 
-int Refuse(std::string *reason, const std::string &name, const std::string &why)
+int Refuse(std::string *reason, const std::string &name, const char *why, std::string_view detail = {})
 {
-    printConsole("Loading state %s...FAILED (%s)\n", name.c_str(), why.c_str());
+    Zorvan::refuseState(name, why, detail);
     if (reason)
         *reason = why;
     return 0;
+}
+
+int RefuseDamaged(std::string *reason, const std::string &name, std::string_view detail)
+{
+    return Refuse(reason, name, Zorvan::Refusals::StateDamaged, detail);
 }
 
 } // namespace
@@ -216,61 +221,64 @@ int SaveStateFile(const std::string &name)
 int LoadStateFile(const std::string &name, std::string *reason)
 {
     if (name.empty() || !CartridgeStarted)
-        return Refuse(reason, name, "no cartridge");
+        return Refuse(reason, name, Zorvan::Refusals::NoGameRunning);
     std::vector<uint8_t> bytes;
     const Zorvan::ReadResult result = Zorvan::ReadFileBounded(name, StateSizeForCartridge() + 1, bytes);
-    if (result == Zorvan::ReadResult::NotAFile)
-        return Refuse(reason, name, "not a file (a pipe, a device or a folder)");
-    if (result != Zorvan::ReadResult::Ok && result != Zorvan::ReadResult::TooLarge)
-        return Refuse(reason, name, "cannot be read");
+    if (const char *why = Zorvan::whyUnread(result))
+        return Refuse(reason, name, why);
     return LoadStateBytes(bytes, name, reason);
 }
 
 int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason)
 {
+    using namespace Zorvan::Refusals;
     if (!CartridgeStarted)
-        return Refuse(reason, name, "no cartridge");
-    // A board with pattern RAM of its own carries it after the mapper
-    // block; its states from before it had one do not, and load as they did.
-    const bool withPatternRam = PatternRamBuffer && bytes.size() == StateSizeForCartridge();
-    if (bytes.size() != StateFileSize && !withPatternRam)
-        return Refuse(reason, name, "wrong size");
+        return Refuse(reason, name, NoGameRunning);
+    if (bytes.empty())
+        return Refuse(reason, name, StateEmpty);
+    if (bytes.size() < 16)
+        return Refuse(reason, name, StateWrongLength, "shorter than its header");
     Zorvan::ByteReader in(bytes);
     uint8_t magic[5];
     in.raw(magic, 5);
     if (std::memcmp(magic, "STB\x1A\x03", 5) != 0)
-        return Refuse(reason, name, "not a state file of this version");
+        return Refuse(reason, name, NotAStateOfThisConsole);
     if (in.u16() != CartridgeChecksum())
-        return Refuse(reason, name, "another cartridge");
+        return Refuse(reason, name, StateOfAnotherGame, "another checksum");
     in.skip(CrcAt - 7);
     const uint32_t crc = in.u32();
     if (bytes[CrcMarkAt] > 1)
-        return Refuse(reason, name, "damaged header");
+        return RefuseDamaged(reason, name, "damaged header");
     if (bytes[CrcMarkAt] == 1 && crc != CartridgeCrc())
-        return Refuse(reason, name, "another cartridge");
+        return Refuse(reason, name, StateOfAnotherGame, "another cartridge CRC");
     in.skip(16 - CrcMarkAt);
+    // A board with pattern RAM of its own carries it after the mapper
+    // block; its states from before it had one do not, and load as they did.
+    const bool withPatternRam = PatternRamBuffer && bytes.size() == StateSizeForCartridge();
+    if (bytes.size() != StateFileSize && !withPatternRam)
+        return Refuse(reason, name, StateWrongLength);
 
     Cpu6502State cpu = Cpu;
     if (!Cpu6502ReadImage(cpu, in))
-        return Refuse(reason, name, "damaged CPU record");
+        return RefuseDamaged(reason, name, "damaged CPU record");
     HardwareBlock hw;
     if (!ReadHardwareBlock(in, hw))
-        return Refuse(reason, name, "damaged hardware block");
+        return RefuseDamaged(reason, name, "damaged hardware block");
     const uint8_t *spaces = bytes.data() + in.position();
     in.skip(CpuSpaceSize + VideoSpaceSize + sizeof SpriteRam + sizeof PpuRegisters);
     SoundUnitState sound = SoundUnit;
     const char *soundFault = "";
     if (!ApuReadImage(sound, in, &soundFault))
-        return Refuse(reason, name, std::string("damaged sound block: ") + soundFault);
+        return RefuseDamaged(reason, name, std::string("damaged sound block: ") + soundFault);
     MapperStateRecord mapper = MapperState;
     in.raw(mapper.bytes, sizeof mapper.bytes);
     const MapperRow &row = MapperRowOf(Cartridge.mapper);
     if (!ApuReadImage(mapper.sound, in))
-        return Refuse(reason, name, "damaged mapper block");
+        return RefuseDamaged(reason, name, "damaged mapper block");
     if (const char *why = row.validate ? row.validate(mapper.bytes) : nullptr)
-        return Refuse(reason, name, why);
+        return RefuseDamaged(reason, name, why);
     if (((hw.irqSources & IrqFromMapper) && !row.line) || ((hw.irqSources & IrqFromDrive) && Cartridge.mapper != 20))
-        return Refuse(reason, name, "an IRQ held by a board without its source");
+        return RefuseDamaged(reason, name, "an IRQ held by a board without its source");
     const uint8_t *patternRam = bytes.data() + in.position();
 
     Cpu = cpu;

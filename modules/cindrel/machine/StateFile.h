@@ -41,7 +41,9 @@ void WriteMachineBlocks(Zorvan::ByteWriter &out);
 // file stays on failure), else 0.
 int SaveStateFile(const std::string &name);
 // Reads the whole file, checks every block and applies it only then: 1 on
-// success; on 0 the machine is as it was and reason (when given) says why.
+// success; on 0 the machine is as it was, one console line says why and
+// what exactly is wrong, and reason (when given) holds the why, one of the
+// shared wordings of common/zorvan/Refusal.h.
 int LoadStateFile(const std::string &name, std::string *reason = nullptr);
 // The same for a file already read whole; name is only for the console.
 int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason = nullptr);

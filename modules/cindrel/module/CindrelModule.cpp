@@ -18,11 +18,6 @@ constexpr ConsoleGlue::ExtensionText kExtensions[] = {{L"NES ROM", L".nes"}};
 std::string saveName;
 int quitWord = 1;
 
-Zorvan::String Wide(std::string const &text)
-{
-    return Zorvan::String(text.c_str());
-}
-
 bool Start(char const *path)
 {
     std::string const member = ConsoleGlue::ChosenZipMember();
@@ -60,14 +55,7 @@ bool WriteState(char const *path)
     return false;
 }
 
-bool ReadState(char const *path)
-{
-    std::string reason;
-    if (LoadStateFile(path, &reason))
-        return true;
-    ConsoleGlue::TellUser(L"The state " + Zorvan::String(path) + L" could not be loaded: " + Wide(reason));
-    return false;
-}
+bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason) == 1; }
 
 ConsoleGlue::ConsoleMachine const kMachine{
     &Start, &Shutdown, &MachineReset, &RunFrame, &WriteState, &ReadState, &quitWord, &saveName,

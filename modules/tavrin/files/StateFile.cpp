@@ -1,7 +1,7 @@
 #include "modules/tavrin/files/StateFile.h"
 
 #include "common/zorvan/ByteStream.h"
-#include "common/zorvan/Console.h"
+#include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/bus/MemoryMap.h"
@@ -83,52 +83,74 @@ struct Parsed {
 
 bool CycleCountInRange(int32_t v) { return v >= -(1 << 24) && v <= 960; }
 
-const char *Parse(const std::vector<uint8_t> &file, Parsed &p)
+// Why a state cannot be loaded: the reason the user is told and what
+// exactly is wrong, for the console line.
+struct Fault {
+    const char *reason = nullptr;
+    const char *detail = nullptr;
+};
+Fault Damaged(const char *detail) { return {Zorvan::Refusals::StateDamaged, detail}; }
+
+Fault Parse(const std::vector<uint8_t> &file, Parsed &p)
 {
-    if (file.size() < HeaderSize || std::memcmp(file.data(), Magic, sizeof Magic) != 0)
-        return "not a state file of this version";
+    using namespace Zorvan::Refusals;
+    if (file.empty())
+        return {StateEmpty};
+    if (file.size() < HeaderSize)
+        return {StateWrongLength, "shorter than its header"};
+    if (std::memcmp(file.data(), Magic, sizeof Magic) != 0)
+        return {NotAStateOfThisConsole};
     if (file[5] != RomHeader()[0xBD])
-        return "made with another cartridge";
+        return {StateOfAnotherGame, "another header complement"};
     if (file[CrcMarkAt] > 1)
-        return "header damaged";
+        return Damaged("header damaged");
     if (file[CrcMarkAt] == 1 && Zorvan::ByteReader(file.data() + CrcAt, 4).u32() != CartridgeCrc)
-        return "made with another cartridge";
+        return {StateOfAnotherGame, "another cartridge CRC"};
     if (file[CrcMarkAt] == 0 && Zorvan::ByteReader(file.data() + CrcAt, 4).u32() != 0)
-        return "its cartridge mark is missing";
+        return Damaged("its cartridge mark is missing");
+    // The save memory's size follows from the cartridge.
     if (file[6] != uint8_t(FlashSizeExp))
-        return "made with another flash size";
+        return {StateOfAnotherGame, "made with another flash size"};
     p.eepromExp = file[7];
     if (p.eepromExp != SmallEepromExp && p.eepromExp != LargeEepromExp)
-        return "EEPROM size out of range";
+        return Damaged("EEPROM size out of range");
     if (file.size() != StateSize(p.eepromExp))
-        return "wrong size";
+        return {StateWrongLength};
 
     Zorvan::ByteReader in(file);
     in.skip(HeaderSize);
     p.cpu = ConsoleCpu;
     if (!ArmReadImage(p.cpu, in))
-        return "CPU record out of range";
+        return Damaged("CPU record out of range");
     // A slice ends at the next line event (960 or 272 cycles) or sooner, at
     // a timer interrupt.
     if (p.cpu.sliceLength < 1 || p.cpu.sliceLength > 960 || !CycleCountInRange(p.cpu.cyclesLeft) ||
         !CycleCountInRange(p.cpu.savedCycles))
-        return "CPU time slice out of range";
+        return Damaged("CPU time slice out of range");
     p.flash = FlashState;
     p.flash.base = SaveRam;
     if (!FlashReadImage(p.flash, in))
-        return "flash record out of range";
+        return Damaged("flash record out of range");
     p.eeprom = EepromState;
     if (!EepromReadImage(p.eeprom, in) || p.eeprom.bits != p.eepromExp)
-        return "EEPROM record out of range";
+        return Damaged("EEPROM record out of range");
     p.rtc = RtcState;
     if (!RtcReadImage(p.rtc, in))
-        return "clock record out of range";
+        return Damaged("clock record out of range");
     if (const char *why = ReadWordBlock(p.words, in))
-        return why;
+        return Damaged(why);
     p.memory = file.data() + in.position();
     p.save = p.memory + MemorySize;
     p.eepromBytes = p.save + SaveSize();
-    return nullptr;
+    return {};
+}
+
+int Refuse(const char *name, const Fault &fault, std::string *reason)
+{
+    const char *why = Zorvan::refuseState(name, fault.reason, fault.detail ? fault.detail : "");
+    if (reason)
+        *reason = why;
+    return 0;
 }
 
 uint32_t IoHalf(uint32_t offset) { return HostHalf(IoPage + offset); }
@@ -212,40 +234,30 @@ int SaveStateFile(const char *name)
     return GzipBytes(StateImage(), gz) && Zorvan::WriteFileReplacing(name, gz);
 }
 
-int LoadStateFile(const char *name)
+int LoadStateFile(const char *name, std::string *reason)
 {
     const size_t largest = StateSize(LargeEepromExp);
     std::vector<uint8_t> gz, file;
-    const char *why = nullptr;
-    switch (Zorvan::ReadFileBounded(name, GzipSizeBound(largest), gz)) {
-    case Zorvan::ReadResult::Ok: break;
-    case Zorvan::ReadResult::Missing: why = "no such file"; break;
-    case Zorvan::ReadResult::NotAFile: why = "not a file (a pipe, a device or a folder)"; break;
-    case Zorvan::ReadResult::TooLarge: why = "too large"; break;
-    default: why = "cannot be read"; break;
+    const Fault tooLarge{Zorvan::Refusals::StateWrongLength, "larger than any state"};
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(name, GzipSizeBound(largest), gz);
+    if (read == Zorvan::ReadResult::TooLarge)
+        return Refuse(name, tooLarge, reason);
+    if (const char *why = Zorvan::whyUnread(read))
+        return Refuse(name, {why}, reason);
+    switch (GunzipBounded(gz, largest, file)) {
+    case GunzipResult::Ok: break;
+    case GunzipResult::TooLarge: return Refuse(name, tooLarge, reason);
+    case GunzipResult::Damaged: return Refuse(name, Damaged("its gzip data is damaged"), reason);
     }
-    if (!why) {
-        switch (GunzipBounded(gz, largest, file)) {
-        case GunzipResult::Ok: break;
-        case GunzipResult::TooLarge: why = "too large"; break;
-        case GunzipResult::Damaged: why = "damaged"; break;
-        }
-    }
-    if (why) {
-        printConsole("State file %s refused: %s.\n", name, why);
-        return 0;
-    }
-    return LoadStateImage(file, name);
+    return LoadStateImage(file, name, reason);
 }
 
-int LoadStateImage(const std::vector<uint8_t> &file, const char *name)
+int LoadStateImage(const std::vector<uint8_t> &file, const char *name, std::string *reason)
 {
     Parsed parsed;
-    const char *why = !SaveRam || !IoPage ? "no machine running" : Parse(file, parsed);
-    if (why) {
-        printConsole("State file %s refused: %s.\n", name, why);
-        return 0;
-    }
+    const Fault fault = !SaveRam || !IoPage ? Fault{Zorvan::Refusals::NoGameRunning} : Parse(file, parsed);
+    if (fault.reason)
+        return Refuse(name, fault, reason);
     Apply(parsed);
     return 1;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Tavrin {
@@ -17,13 +18,15 @@ int SaveStateFile(const char *name);
 
 // Reads and checks the whole file before applying anything: a file of
 // another cartridge or save memory, cut short or with a field the machine
-// cannot hold is refused with one console line naming the reason, and the
-// machine stays as it was. Returns 1 when the state was applied.
-int LoadStateFile(const char *name);
+// cannot hold is refused with one console line naming the reason and what
+// exactly is wrong, and the machine stays as it was. Returns 1 when the
+// state was applied; otherwise the reason (one of the shared wordings of
+// common/zorvan/Refusal.h) is put in reason when given.
+int LoadStateFile(const char *name, std::string *reason = nullptr);
 
 // The same two steps in memory, on the inflated image; name is only for
 // the console line.
 std::vector<uint8_t> StateImage();
-int LoadStateImage(const std::vector<uint8_t> &file, const char *name);
+int LoadStateImage(const std::vector<uint8_t> &file, const char *name, std::string *reason = nullptr);
 
 } // namespace Tavrin

@@ -25,52 +25,52 @@ void Say(const char *text)
         printConsole("%s", text);
 }
 
-// Why an image was refused: always shown, whatever the log flags, since the
-// user's next step depends on it.
-void Refuse(const char *reason)
+// An image refused: the start-up's own word while it logs, then the reason,
+// which is always shown (the user's next step depends on it).
+bool Refuse(const char *word, const char *reason)
 {
-    Say("FAILED\n");
-    printConsole("%s\n", reason);
-    Zorvan::noteRefusal(reason);
+    Say(word);
+    Zorvan::refuseImage(reason);
+    return false;
 }
 
 uint32_t RoundToPages(uint64_t size) { return uint32_t((size + PageSize - 1) & ~uint64_t(PageSize - 1)); }
 
-// The size rules every route shares.
-bool SizeAccepted(size_t size)
+bool RefuseTooLarge() { return Refuse("FAILED\n", Zorvan::Refusals::ImageTooLarge); }
+
+// The rules every route shares, on the image as read (inflated).
+bool Accepted(const CartridgeBytes &bytes)
 {
-    if (size > MaxImageSize) {
-        Refuse("The image is larger than 32 MB");
-        return false;
-    }
-    if (size <= CartHeaderSize) {
-        Refuse("The image is too small to hold a game");
-        return false;
-    }
+    if (bytes.size() > MaxImageSize)
+        return RefuseTooLarge();
+    if (const char *why = ConsoleFiles::WhyNotAnImage({bytes.data(), bytes.size()}, CartHeaderSize + 1))
+        return Refuse("FAILED\n", why);
     return true;
 }
 
 // A plain or gzip file, read whole and inflated in memory, never past the
-// size limit (so a compressed bomb stops early). A plain file is read
-// straight into the block that stays its image.
+// size limit (so a compressed bomb stops early); a file longer than any
+// gzip form of an image is refused by its size, unread. A plain file is
+// read straight into the block that stays its image.
 bool ReadStream(const char *path, CartridgeBytes &bytes)
 {
+    const size_t limit = GzipSizeBound(MaxImageSize);
+    if (ConsoleFiles::LongerThan(path, limit))
+        return RefuseTooLarge();
     CartridgeBytes raw;
-    switch (Zorvan::ReadFileBounded(path, GzipSizeBound(MaxImageSize), raw)) {
-    case Zorvan::ReadResult::Ok: break;
-    case Zorvan::ReadResult::TooLarge: return SizeAccepted(MaxImageSize + 1);
-    case Zorvan::ReadResult::Missing: Refuse("The file does not exist"); return false;
-    case Zorvan::ReadResult::NotAFile: Refuse("The path names no file (a pipe, a device or a folder)"); return false;
-    default: Refuse("The file cannot be read"); return false;
-    }
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(path, limit, raw);
+    if (read == Zorvan::ReadResult::TooLarge)
+        return RefuseTooLarge();
+    if (const char *why = Zorvan::whyUnread(read))
+        return Refuse("FAILED\n", why);
     if (!IsGzip(raw.data(), raw.size())) {
         bytes = std::move(raw);
-        return SizeAccepted(bytes.size());
+        return Accepted(bytes);
     }
     switch (GunzipBounded(raw.data(), raw.size(), MaxImageSize, bytes)) {
-    case GunzipResult::Ok: return SizeAccepted(bytes.size());
-    case GunzipResult::TooLarge: return SizeAccepted(MaxImageSize + 1);
-    default: Refuse("The gzip data is damaged"); return false;
+    case GunzipResult::Ok: return Accepted(bytes);
+    case GunzipResult::TooLarge: return RefuseTooLarge();
+    default: return Refuse("FAILED\n", Zorvan::Refusals::GzipDamaged);
     }
 }
 
@@ -84,10 +84,8 @@ std::string Lower(std::string text)
 bool ReadZip(const char *path, CartridgeBytes &bytes)
 {
     std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(path);
-    if (names.empty()) {
-        Say("FAILED TO OPEN\n");
-        return false;
-    }
+    if (names.empty())
+        return Refuse("FAILED TO OPEN\n", Zorvan::Refusals::ArchiveEmpty);
     const Zorvan::String *member = nullptr;
     for (const Zorvan::String &name : names) {
         std::string narrow(static_cast<const char *>(name));
@@ -96,29 +94,16 @@ bool ReadZip(const char *path, CartridgeBytes &bytes)
             break;
         }
     }
-    if (!member) {
-        Say("FAILED\n");
-        return false;
+    if (!member)
+        return Refuse("FAILED\n", Zorvan::Refusals::ArchiveWithoutImage);
+    const ZorvanEngine::ZipReadStatus read = ZorvanEngine::ReadZipMember(path, *member, MaxImageSize + 1, bytes);
+    switch (read) {
+    case ZorvanEngine::ZipReadStatus::Ok: return Accepted(bytes);
+    case ZorvanEngine::ZipReadStatus::TooLarge: return RefuseTooLarge();
+    case ZorvanEngine::ZipReadStatus::CrcError:
+    case ZorvanEngine::ZipReadStatus::ReadFailed: return Refuse("FAILED\n", ConsoleFiles::WhyMemberUnread(read));
+    default: return Refuse("FAILED TO OPEN FIRST FILE\n", ConsoleFiles::WhyMemberUnread(read));
     }
-    switch (ZorvanEngine::ReadZipMember(path, *member, MaxImageSize + 1, bytes)) {
-    case ZorvanEngine::ZipReadStatus::Ok: return SizeAccepted(bytes.size());
-    case ZorvanEngine::ZipReadStatus::TooLarge: return SizeAccepted(MaxImageSize + 1);
-    case ZorvanEngine::ZipReadStatus::OpenFailed:
-    case ZorvanEngine::ZipReadStatus::Encrypted:
-    case ZorvanEngine::ZipReadStatus::NoMember: Say("FAILED TO OPEN FIRST FILE\n"); return false;
-    default: Refuse("The zip archive is damaged"); return false;
-    }
-}
-
-// The refusals every console makes of what was read, before any of it
-// becomes a cartridge.
-bool AcceptedAsImage(const CartridgeBytes &bytes)
-{
-    if (const char *why = ConsoleFiles::WhyNotAnImage({bytes.data(), bytes.size()}, 0)) {
-        Refuse(why);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -189,8 +174,7 @@ bool ReadCartridgeBytes(const char *path, CartridgeBytes &bytes)
     bytes.Free();
     if (LogFlags)
         printConsole("Loading %s...", path);
-    const bool ok = (ZorvanEngine::IsZipArchive(path) ? ReadZip(path, bytes) : ReadStream(path, bytes)) &&
-                    AcceptedAsImage(bytes);
+    const bool ok = ZorvanEngine::IsZipArchive(path) ? ReadZip(path, bytes) : ReadStream(path, bytes);
     if (!ok)
         bytes.Free();
     return ok;

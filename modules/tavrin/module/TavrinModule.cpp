@@ -1,6 +1,5 @@
 #include "modules/tavrin/module/TavrinModule.h"
 
-#include "common/zorvan/Console.h"
 #include "engine/BaseSound.h"
 #include "engine/Engine.h"
 #include "modules/common/ConsoleDesc.h"
@@ -13,11 +12,9 @@
 #include "modules/tavrin/machine/SoundFifo.h"
 #include "ui/propertytree/SettingsPage.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <string>
 
 namespace Tavrin {
@@ -56,7 +53,7 @@ bool WriteState(char const *path)
     ConsoleGlue::TellUser("The state could not be saved to " + std::string(path) + cause + "; the old file is kept.");
     return false;
 }
-bool ReadState(char const *path) { return LoadStateFile(path) == 1; }
+bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason) == 1; }
 
 ConsoleGlue::ConsoleMachine const kMachine{
     StartMachine, StopMachine, MachineReset, RunMachineFrame, WriteState, ReadState,
@@ -84,17 +81,6 @@ bool FileExists(Zorvan::String const &path)
     return std::filesystem::is_regular_file(static_cast<char const *>(path), error);
 }
 
-// The last line the console gained since `mark` characters, without its end.
-std::string LastConsoleLine(size_t mark)
-{
-    std::string text = Zorvan::getConsole();
-    text.erase(0, std::min(mark, text.size()));
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    const size_t start = text.rfind('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
-}
-
 } // namespace
 
 TavrinModule::TavrinModule() : ConsoleModuleOf(kMachine, kDefaults) {}
@@ -115,15 +101,6 @@ bool TavrinModule::OpenRom(Zorvan::String path)
         }
     }
     return ConsoleModule::OpenRom(path);
-}
-
-bool TavrinModule::LoadState(int slot)
-{
-    const size_t mark = std::strlen(Zorvan::getConsole());
-    const bool loaded = ConsoleModule::LoadState(slot);
-    if (!loaded)
-        ConsoleGlue::TellUser("Saved game " + std::to_string(slot) + " was not loaded. " + LastConsoleLine(mark));
-    return loaded;
 }
 
 void TavrinModule::LoadSettings()

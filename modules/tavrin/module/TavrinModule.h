@@ -16,9 +16,6 @@ public:
     TavrinModule();
 
     bool OpenRom(Zorvan::String path) override;
-    // A refused state file: one message naming the slot and the reason;
-    // the game runs on as it was.
-    bool LoadState(int slot) override;
     // The glue's loading; the sample size stays the sound object's.
     void LoadSettings() override;
     TavrinSettingsPage &GetTavrinPage() const { return GetConsolePage(); }

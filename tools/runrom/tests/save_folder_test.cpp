@@ -3,6 +3,8 @@
 // in a home of its own per case. The console's save folder is compared byte
 // for byte (kinds, contents, links and modes) before and after: a save is
 // never lost, and the user is told why whatever was refused was refused.
+#include "tools/testsupport/TestGzip.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -88,18 +90,7 @@ Bytes ArmSave(uint8_t value)
     file += Bytes(10, '\0');
     file += char(value);
     file += '\0';
-    uLongf size = compressBound(uLong(file.size())) + 32;
-    Bytes gz(size, '\0');
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef *>(file.data());
-    z.avail_in = uInt(file.size());
-    z.next_out = reinterpret_cast<Bytef *>(gz.data());
-    z.avail_out = uInt(gz.size());
-    deflate(&z, Z_FINISH);
-    gz.resize(z.total_out);
-    deflateEnd(&z);
-    return gz;
+    return GzipBytes(file);
 }
 
 // A zip archive of one stored member of `size` zero bytes.

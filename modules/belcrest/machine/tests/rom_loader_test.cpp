@@ -54,7 +54,7 @@ TEST_F(RomLoaderTest, SizesGivePagesOrAMessage)
     };
     const char *const small = "too small to be a game image";
     const Case cases[] = {
-        {"empty", 0, 0, 0, 0, small},
+        {"empty", 0, 0, 0, 0, "The file is empty"},
         {"300 bytes", 300, 0, 0, 0, small},
         {"1023 bytes", 1023, 0, 0, 0, small},
         {"1 KB", 1024, 1, 0, 0, nullptr},
@@ -132,7 +132,7 @@ TEST_F(RomLoaderTest, ZipArchives)
         {"the chosen member is missing", {{"a.sms", page0}}, "b.sms", false, 0, "FAILED TO OPEN FIRST FILE"},
         {"a short member runs padded", {{"a.sms", "\x01short" + std::string(1100, 's')}}, "", true, 1, "pages loaded"},
         {"a text member", {{"a.sms", "short"}}, "", false, 0, "text, not a game image"},
-        {"an empty member", {{"a.sms", ""}}, "", false, 0, "too small"},
+        {"an empty member", {{"a.sms", ""}}, "", false, 0, "The file is empty"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -152,24 +152,11 @@ TEST_F(RomLoaderTest, ZipArchives)
     }
 }
 
-// Replaces every stored CRC of the archive (local and central headers).
-void SpoilCrcs(const std::filesystem::path &path)
-{
-    std::vector<uint8_t> bytes = ReadFile(path);
-    for (size_t i = 0; i + 20 < bytes.size(); ++i) {
-        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 3 && bytes[i + 3] == 4)
-            bytes[i + 14] ^= 0x5A;
-        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2)
-            bytes[i + 16] ^= 0x5A;
-    }
-    WriteFile(path, bytes);
-}
-
 TEST_F(RomLoaderTest, DamagedArchives)
 {
     const auto crc = folder / "crc.zip";
     WriteZip(crc, {{"game.sms", AsText(MakeImage(1))}});
-    SpoilCrcs(crc);
+    SpoilZipChecksums(crc);
     MachineWord = MachineMasterSystem;
     EXPECT_FALSE(MachineStart(crc.string()));
     EXPECT_TRUE(ConsoleHas("CORRUPTED FILE")) << getConsole();

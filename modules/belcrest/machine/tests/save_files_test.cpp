@@ -1,8 +1,9 @@
 // State and battery files: round trips, refusals that leave the game
 // untouched, foreign battery files kept aside only when the game's save
 // replaces them, and writes that fail without harming the old file.
-#include "common/zorvan/SafeFile.h"
 #include "common/zorvan/ByteStream.h"
+#include "common/zorvan/Console.h"
+#include "common/zorvan/SafeFile.h"
 #include "modules/belcrest/cpu/Z80Bus.h"
 #include "modules/belcrest/machine/MachineParts.h"
 #include "modules/belcrest/testing/MachineStandIns.h"
@@ -174,7 +175,7 @@ TEST_F(SaveFilesTest, RefusedStatesLeaveTheGameUntouched)
     ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
     std::string reason;
     EXPECT_FALSE(LoadStateFile(pipe.string(), &reason));
-    EXPECT_EQ(reason, "it is not a file (a pipe, a device or a folder)");
+    EXPECT_EQ(reason, "The path names no file (a pipe, a device or a folder)");
     EXPECT_TRUE(Take() == before);
 }
 
@@ -299,7 +300,7 @@ TEST_F(SaveFilesTest, GameGearStateRefusedByAMasterSystem)
     Start(MachineMasterSystem);
     std::string reason;
     EXPECT_FALSE(LoadStateFile(path.string(), &reason));
-    EXPECT_EQ(reason, "it was saved on another machine");
+    EXPECT_EQ(reason, "The file is not a saved state of this console");
 }
 
 // Two Master System games share the header byte; the cartridge's CRC-32
@@ -335,14 +336,16 @@ TEST_F(SaveFilesTest, AnotherCartridgesStateIsRefusedWithItsReason)
         const std::vector<uint8_t> &image;
         const std::filesystem::path &state;
         const char *refusal; // null: loads
+        const char *detail;  // what the console line adds to the reason
     };
     const Case cases[] = {
-        {"the same game", game, path, nullptr},
-        {"the same game behind a copier's header", withHeader, path, nullptr},
-        {"another game", other, path, "it was saved with another cartridge"},
-        {"an older state on another game of the same size", other, older, nullptr},
-        {"an older state of a larger cartridge", game, larger, "it was saved with a larger cartridge"},
-        {"a checksum without the mark", game, unmarked, "its cartridge mark is missing"},
+        {"the same game", game, path, nullptr, nullptr},
+        {"the same game behind a copier's header", withHeader, path, nullptr, nullptr},
+        {"another game", other, path, "The state was saved with another game", "another cartridge CRC"},
+        {"an older state on another game of the same size", other, older, nullptr, nullptr},
+        {"an older state of a larger cartridge", game, larger, "The state was saved with another game",
+         "saved with a larger cartridge"},
+        {"a checksum without the mark", game, unmarked, "The state file is damaged", "its cartridge mark is missing"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,9 +354,11 @@ TEST_F(SaveFilesTest, AnotherCartridgesStateIsRefusedWithItsReason)
         ASSERT_TRUE(StartWithImage(folder, c.image));
         const Snapshot before = Take();
         std::string reason;
+        clearConsole();
         EXPECT_EQ(LoadStateFile(c.state.string(), &reason), !c.refusal);
         if (c.refusal) {
             EXPECT_EQ(reason, c.refusal);
+            EXPECT_NE(std::string(getConsole()).find(c.detail), std::string::npos) << getConsole();
             EXPECT_TRUE(Take() == before);
         } else {
             EXPECT_EQ(CpuSpace[0xC456], 0xA5);

@@ -190,7 +190,7 @@ TEST_F(BelcrestModuleTest, AnImageThatFailsToStartLeavesItsMessageAndNothingOpen
 {
     ZorvanEngine::Test::WriteFile(root / "empty.sms", std::string());
     EXPECT_FALSE(Run(root / "empty.sms"));
-    EXPECT_NE(Console().find("The file is too small to be a game image"), std::string::npos) << Console();
+    EXPECT_NE(Console().find("The file is empty"), std::string::npos) << Console();
     EXPECT_EQ(engine->GetActiveModule(), nullptr);
     // The next game starts clean.
     Z80Code code;

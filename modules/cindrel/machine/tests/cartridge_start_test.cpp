@@ -129,7 +129,7 @@ TEST_F(CartridgeStart, Nes2HeaderFields)
     bytes[9] = 0x0F;
     WriteFile(Path("exp.nes"), std::string(bytes.begin(), bytes.end()));
     EXPECT_FALSE(StartImage(Path("exp.nes")));
-    EXPECT_TRUE(Console().ends_with("...INVALID IMAGE\n")) << Console();
+    EXPECT_TRUE(Console().ends_with("...INVALID IMAGE\nThe file is not a game image of this console\n")) << Console();
 }
 
 // Work RAM only where the board has it: without, $6000-$7FFF reads the high
@@ -157,18 +157,20 @@ TEST_F(CartridgeStart, TruncatedImagesFailAtTheirPart)
 {
     const std::vector<uint8_t> whole = IdleCartridge(2, 1).Trainer({}).Bytes();
     const size_t trainerEnd = 16 + 512, romEnd = trainerEnd + 0x8000, end = romEnd + 0x2000;
+    // The console line ends with the start-up's word, the reason follows.
+    const std::string cut = "...FAILED\nThe image is cut short: pages of the game are missing\n";
     const struct {
         size_t length;
-        const char *ending;
+        std::string ending;
     } cases[] = {
-        {0, "...INVALID IMAGE\n"},
-        {15, "...INVALID IMAGE\n"},
-        {16, "  512-byte trainer...FAILED\n"},
-        {trainerEnd - 1, "  512-byte trainer...FAILED\n"},
-        {trainerEnd, "  2 ROM pages...FAILED\n"},
-        {romEnd - 1, "  2 ROM pages...FAILED\n"},
-        {romEnd, "  1 VROM pages...FAILED\n"},
-        {end - 1, "  1 VROM pages...FAILED\n"},
+        {0, "...INVALID IMAGE\nThe file is empty\n"},
+        {15, "...INVALID IMAGE\nThe file is too small to be a game image of this console\n"},
+        {16, "  512-byte trainer" + cut},
+        {trainerEnd - 1, "  512-byte trainer" + cut},
+        {trainerEnd, "  2 ROM pages" + cut},
+        {romEnd - 1, "  2 ROM pages" + cut},
+        {romEnd, "  1 VROM pages" + cut},
+        {end - 1, "  1 VROM pages" + cut},
         {end, "RUNNING ROM CODE...\n"},
         {end + 1000, "RUNNING ROM CODE...\n"}, // trailing bytes ignored
     };
@@ -179,7 +181,7 @@ TEST_F(CartridgeStart, TruncatedImagesFailAtTheirPart)
         const bool started = StartImage(Path("cut.nes"));
         EXPECT_EQ(started, c.length >= end) << c.length;
         const std::string console = Console();
-        EXPECT_EQ(console.substr(console.size() - std::min(console.size(), std::strlen(c.ending))), c.ending)
+        EXPECT_EQ(console.substr(console.size() - std::min(console.size(), c.ending.size())), c.ending)
             << c.length << ":\n" << console;
     }
 }
@@ -191,9 +193,11 @@ TEST_F(CartridgeStart, RefusedImages)
         std::string bytes; // empty: no file at all
         const char *ending;
     } cases[] = {
-        {"missing", "", "...NOT FOUND\n"},
-        {"bad magic", "NES\x1B" + std::string(40000, '\0'), "...INVALID IMAGE\n"},
-        {"zero program pages", IdleCartridge(1, 1).Text().replace(4, 1, 1, '\0'), "...INVALID IMAGE\n"},
+        {"missing", "", "...NOT FOUND\nThe file does not exist\n"},
+        {"bad magic", "NES\x1B" + std::string(40000, '\0'),
+         "...INVALID IMAGE\nThe file is not a game image of this console\n"},
+        {"zero program pages", IdleCartridge(1, 1).Text().replace(4, 1, 1, '\0'),
+         "...INVALID IMAGE\nThe file is not a game image of this console\n"},
     };
     for (const auto &c : cases) {
         std::filesystem::remove(Path("x.nes"));
@@ -289,17 +293,17 @@ TEST_F(CartridgeStart, ZipArchives)
         const char *file;
         const char *member; // the engine's choice
         int mark;           // -1: refused
-        const char *ending;
+        const char *ending; // the console's word, then the reason
     } cases[] = {
         {"order.zip", "", 0xA1, "RUNNING ROM CODE...\n"},
         {"order.zip", "b.nes", 0xB1, "RUNNING ROM CODE...\n"},
         {"order.zip", "gone.nes", 0xA1, "RUNNING ROM CODE...\n"},
-        {"none.zip", "", -1, "...FAILED\n"},
+        {"none.zip", "", -1, "...FAILED\nThe zip archive holds no game image of this console\n"},
         {"long.zip", "", 0xD1, "RUNNING ROM CODE...\n"},
-        {"short.zip", "", -1, "  2 ROM pages...FAILED\n"},
+        {"short.zip", "", -1, "  2 ROM pages...FAILED\nThe image is cut short: pages of the game are missing\n"},
         {"archive.bin", "", 0xF1, "RUNNING ROM CODE...\n"},
         {"zip.folder/plain.nes", "", 0x91, "RUNNING ROM CODE...\n"},
-        {"missing.zip", "", -1, "...NOT FOUND\n"},
+        {"missing.zip", "", -1, "...NOT FOUND\nThe file does not exist\n"},
     };
     for (const auto &c : cases) {
         MachineShutdown();
@@ -332,14 +336,16 @@ TEST_F(CartridgeStart, ZipArchives)
     damaged[data + 20000] ^= 0x40; // stored, not compressed: the image lies as it is
     WriteFile(Path("damaged.zip"), damaged);
     EXPECT_FALSE(StartImage(Path("locked.zip")));
-    EXPECT_TRUE(Console().ends_with("...FAILED TO OPEN FIRST FILE\n")) << Console();
+    EXPECT_TRUE(Console().ends_with("...FAILED TO OPEN FIRST FILE\nThe game in the zip archive cannot be opened\n"))
+        << Console();
     EXPECT_FALSE(StartImage(Path("damaged.zip")));
-    EXPECT_TRUE(Console().ends_with("...FAILED\n")) << Console();
+    EXPECT_TRUE(Console().ends_with("...FAILED\nThe zip archive is damaged\n")) << Console();
 
     // A file named .zip that is no archive.
     WriteFile(Path("fake.zip"), IdleCartridge().Text());
     EXPECT_FALSE(StartImage(Path("fake.zip")));
-    EXPECT_TRUE(Console().ends_with("...FAILED TO FIND FIRST FILE\n")) << Console();
+    EXPECT_TRUE(Console().ends_with("...FAILED TO FIND FIRST FILE\nNo file could be read from the zip archive\n"))
+        << Console();
 }
 
 TEST_F(CartridgeStart, PaletteFiles)

@@ -114,8 +114,11 @@ TEST_F(MapperFramework, StateLoadsCheckAndRebuildTheMapper)
     ASSERT_EQ(SaveStateFile(Path("good.st")), 1);
     MapperState.bytes[0] = 7;
     std::string reason;
+    clearConsole();
     EXPECT_EQ(LoadStateFile(Path("bad.st"), &reason), 0);
-    EXPECT_EQ(reason, "bank 0 too large"); // the row's own reason
+    EXPECT_EQ(reason, "The state file is damaged");
+    // The row's own reason, on the console line.
+    EXPECT_NE(std::string(getConsole()).find("(bank 0 too large)"), std::string::npos) << getConsole();
     EXPECT_EQ(MapperState.bytes[0], 7);
     EXPECT_EQ(seen.afterLoads, 0);
     EXPECT_EQ(LoadStateFile(Path("good.st")), 1);

@@ -1,9 +1,11 @@
 // The saved-state file: its layout, save-load-save round trips, refusals
 // that leave the machine as it was, and saves that never lose the old file.
+#include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
 #include "modules/cindrel/machine/StateFile.h"
 #include "modules/cindrel/testing/MachineFixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <zlib.h>
 #include <sys/stat.h>
@@ -12,6 +14,8 @@
 
 namespace Cindrel::Test {
 namespace {
+
+namespace Refusals = Zorvan::Refusals;
 
 constexpr size_t Hw = StateHardwareAt;
 
@@ -258,7 +262,7 @@ TEST_F(StateFileTest, PatternRamOfTheBoardsOwnTravelsAfterTheMapperBlock)
     WriteFile(Path("cut.st"), f);
     std::string reason;
     EXPECT_EQ(LoadStateFile(Path("cut.st"), &reason), 0);
-    EXPECT_EQ(reason, "wrong size");
+    EXPECT_EQ(reason, Refusals::StateWrongLength);
 }
 
 TEST_F(StateFileTest, HostileFilesAreRefusedAndChangeNothing)
@@ -272,16 +276,17 @@ TEST_F(StateFileTest, HostileFilesAreRefusedAndChangeNothing)
     const struct {
         const char *what;
         Edit edit;
-        const char *reason = nullptr; // a part of the reason given
+        const char *reason = Refusals::StateDamaged; // the reason the user is told
+        const char *detail = nullptr;                // a part of the console line
     } cases[] = {
-        {"empty", [](std::string &f) { f.clear(); }},
-        {"one short", [](std::string &f) { f.pop_back(); }},
-        {"one long", [](std::string &f) { f.push_back(0); }},
-        {"much longer", [](std::string &f) { f.append(100000, '\0'); }},
-        {"magic", [](std::string &f) { f[0] = 'X'; }},
-        {"version", [](std::string &f) { f[4] = 2; }},
-        {"checksum", [](std::string &f) { f[5] ^= 1; }},
-        {"CRC", [](std::string &f) { f[9] ^= 1; }},
+        {"empty", [](std::string &f) { f.clear(); }, Refusals::StateEmpty},
+        {"one short", [](std::string &f) { f.pop_back(); }, Refusals::StateWrongLength},
+        {"one long", [](std::string &f) { f.push_back(0); }, Refusals::StateWrongLength},
+        {"much longer", [](std::string &f) { f.append(100000, '\0'); }, Refusals::StateWrongLength},
+        {"magic", [](std::string &f) { f[0] = 'X'; }, Refusals::NotAStateOfThisConsole},
+        {"version", [](std::string &f) { f[4] = 2; }, Refusals::NotAStateOfThisConsole},
+        {"checksum", [](std::string &f) { f[5] ^= 1; }, Refusals::StateOfAnotherGame},
+        {"CRC", [](std::string &f) { f[9] ^= 1; }, Refusals::StateOfAnotherGame},
         {"CRC mark 2", [](std::string &f) { f[12] = 2; }},
         {"pending interrupt", [](std::string &f) { f[StateCpuAt + 16] = 9; }},
         {"cycle countdown", [](std::string &f) { PutWord(f, StateCpuAt + 12, 0x40000000); }},
@@ -306,14 +311,17 @@ TEST_F(StateFileTest, HostileFilesAreRefusedAndChangeNothing)
         {"IRQ holds unmarked", [](std::string &f) { PutWord(f, Hw + 132, 0x002); }},
         {"IRQ holds mark 2", [](std::string &f) { PutWord(f, Hw + 132, 0x200); }},
         {"IRQ held by a board without a counter", [](std::string &f) { PutWord(f, Hw + 132, 0x102); },
-         "without its source"},
+         Refusals::StateDamaged, "without its source"},
         {"IRQ held by a drive the board lacks", [](std::string &f) { PutWord(f, Hw + 132, 0x104); },
-         "without its source"},
-        {"sound block", [](std::string &f) { PutWord(f, StateSoundAt + 228, 7); }, "frame rate"},
-        {"sequencer step", [](std::string &f) { f[StateSoundAt + 108] = 6; }, "step beyond its sequence"},
-        {"sequencer cycle", [](std::string &f) { PutWord(f, StateSoundAt + 112, 7457); }, "cycle beyond its step"},
+         Refusals::StateDamaged, "without its source"},
+        {"sound block", [](std::string &f) { PutWord(f, StateSoundAt + 228, 7); }, Refusals::StateDamaged,
+         "frame rate"},
+        {"sequencer step", [](std::string &f) { f[StateSoundAt + 108] = 6; }, Refusals::StateDamaged,
+         "step beyond its sequence"},
+        {"sequencer cycle", [](std::string &f) { PutWord(f, StateSoundAt + 112, 7457); }, Refusals::StateDamaged,
+         "cycle beyond its step"},
         {"delta bytes 4082", [](std::string &f) { f[StateSoundAt + 120] = char(4082 & 255); f[StateSoundAt + 121] = char(4082 >> 8); },
-         "byte count beyond 4081"},
+         Refusals::StateDamaged, "byte count beyond 4081"},
         // No frame rate for a running unit to divide by.
         {"sound block all zero", [](std::string &f) { f.replace(StateSoundAt, SoundUnitImageSize, SoundUnitImageSize, '\0'); }},
         {"second sound unit", [](std::string &f) { PutWord(f, StateMapperAt + 24 + 228, 7); }},
@@ -325,11 +333,12 @@ TEST_F(StateFileTest, HostileFilesAreRefusedAndChangeNothing)
         clearConsole();
         std::string reason;
         EXPECT_EQ(LoadStateFile(Path("bad.st"), &reason), 0) << c.what;
-        EXPECT_FALSE(reason.empty()) << c.what;
-        if (c.reason) {
-            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+        EXPECT_EQ(reason, c.reason) << c.what;
+        const std::string console = getConsole();
+        if (c.detail) {
+            EXPECT_NE(console.find(c.detail), std::string::npos) << c.what << ": " << console;
         }
-        EXPECT_NE(std::string(getConsole()).find(reason), std::string::npos) << c.what;
+        EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << c.what << ": " << console;
         EXPECT_TRUE(MachineSnapshot() == before) << c.what;
     }
     std::string reason;
@@ -338,7 +347,7 @@ TEST_F(StateFileTest, HostileFilesAreRefusedAndChangeNothing)
     // A named pipe is refused at once, not waited on.
     ASSERT_EQ(mkfifo(Path("pipe.st").c_str(), 0644), 0);
     EXPECT_EQ(LoadStateFile(Path("pipe.st"), &reason), 0);
-    EXPECT_NE(reason.find("not a file"), std::string::npos) << reason;
+    EXPECT_EQ(reason, Refusals::NotAFile);
     EXPECT_TRUE(MachineSnapshot() == before);
 }
 
@@ -376,14 +385,14 @@ TEST_F(StateFileTest, AnotherCartridgeIsRefusedEvenWithTheSameSum)
     const auto before = MachineSnapshot();
     std::string reason;
     EXPECT_EQ(LoadStateFile(Path("a.st"), &reason), 0);
-    EXPECT_EQ(reason, "another cartridge");
+    EXPECT_EQ(reason, Refusals::StateOfAnotherGame);
     EXPECT_TRUE(MachineSnapshot() == before);
     EXPECT_EQ(LoadStateFile(Path("older.st")), 1);
     // One byte more changes the sum: refused, older state or not.
     other.Code(0xC100, {0x41});
     ASSERT_TRUE(Start(other, "third.nes"));
     EXPECT_EQ(LoadStateFile(Path("older.st"), &reason), 0);
-    EXPECT_EQ(reason, "another cartridge");
+    EXPECT_EQ(reason, Refusals::StateOfAnotherGame);
 }
 
 TEST_F(StateFileTest, SavesThatCannotBeMadeKeepTheOldFile)

@@ -125,8 +125,11 @@ TEST_F(Mmc2Mmc4, WithoutVromTheLatchesBankPatternRam)
     ASSERT_EQ(SaveStateFile(Path("beyond.st")), 1);
     MapperState.bytes[3] = 2;
     std::string reason;
+    clearConsole();
     EXPECT_EQ(LoadStateFile(Path("beyond.st"), &reason), 0);
-    EXPECT_EQ(reason, "a pattern bank beyond the pattern memory");
+    EXPECT_EQ(reason, "The state file is damaged");
+    EXPECT_NE(std::string(getConsole()).find("(a pattern bank beyond the pattern memory)"), std::string::npos)
+        << getConsole();
 }
 
 TEST_F(Mmc2Mmc4, AnyWriteStaysInsideAndMutatedStates)

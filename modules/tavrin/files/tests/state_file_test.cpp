@@ -310,10 +310,10 @@ TEST_F(StateFileTest, StatesOfAnotherCartridgeOrSaveMemoryAreRefused)
     Start();
     Scribble(3);
     const Bytes before = Snapshot();
-    EXPECT_TRUE(Refused(otherCart, "another cartridge"));
-    EXPECT_TRUE(Refused(sameComplement, "another cartridge"));
+    EXPECT_TRUE(Refused(otherCart, "saved with another game"));
+    EXPECT_TRUE(Refused(sameComplement, "saved with another game"));
     EXPECT_TRUE(Refused(smallerFlash, "flash size"));
-    EXPECT_TRUE(Refused(largerFlash, "too large")) << "never inflated past the largest valid size";
+    EXPECT_TRUE(Refused(largerFlash, "larger than any state")) << "never inflated past the largest valid size";
     Bytes damagedMark = Inflate(sameComplement);
     damagedMark[12] = 2;
     EXPECT_TRUE(Refused(Gz(damagedMark), "header"));
@@ -357,7 +357,7 @@ TEST_F(StateFileTest, FieldsTheMachineCannotHoldAreRefused)
         uint32_t value;
         int width;
     } cases[] = {
-        {"not a state file", 4, 4, 1},
+        {"not a saved state of this console", 4, 4, 1},
         {"EEPROM size", 7, 10, 1},
         // The CPU image's own reader may refuse these first, as "CPU record".
         {"CPU", CpuAt + 292, 961, 4},
@@ -433,7 +433,7 @@ TEST_F(StateFileTest, ACutFileIsRefusedWithTheMachineUntouched)
         EXPECT_TRUE(Refused(Bytes(gz.begin(), gz.begin() + at))) << "compressed cut at " << at;
     Bytes longer = good;
     longer.push_back(0);
-    EXPECT_TRUE(Refused(Gz(longer), "wrong size"));
+    EXPECT_TRUE(Refused(Gz(longer), "wrong length"));
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -454,10 +454,10 @@ TEST_F(StateFileTest, UnreadableFilesAreRefusedWithTheReason)
         std::function<void()> make;
         const char *why;
     } cases[] = {
-        {"missing file", [&] { fs::remove(file); }, "no such file"},
-        {"a folder at the path", [&] { fs::create_directory(file); }, "not a file"},
-        {"a named pipe at the path", [&] { mkfifo(file.c_str(), 0644); }, "not a file"},
-        {"larger than any state", [&] { WriteRaw(file, Bytes(4u << 20, 0x1F)); }, "too large"},
+        {"missing file", [&] { fs::remove(file); }, "does not exist"},
+        {"a folder at the path", [&] { fs::create_directory(file); }, "names no file"},
+        {"a named pipe at the path", [&] { mkfifo(file.c_str(), 0644); }, "names no file"},
+        {"larger than any state", [&] { WriteRaw(file, Bytes(4u << 20, 0x1F)); }, "larger than any state"},
         {"wrong checksum", [&] { WriteRaw(file, badChecksum); }, "damaged"},
         {"damaged compressed data", [&] { WriteRaw(file, badBody); }, "damaged"},
     };

@@ -88,11 +88,11 @@ TEST_F(MachineStartTest, ImagesThatCannotStart)
         std::string path;
         const char *reason;
     } cases[] = {
-        {folder.Write("empty.gba", {}), "The image is too small to hold a game\n"},
-        {folder.Write("one.gba", {0x2E}), "The image is too small to hold a game\n"},
-        {folder.Write("header.gba", header), "The image is too small to hold a game\n"},
-        {folder.Write("huge.gba", huge), "The image is larger than 32 MB\n"},
-        {bombPath, "The image is larger than 32 MB\n"},
+        {folder.Write("empty.gba", {}), "The file is empty\n"},
+        {folder.Write("one.gba", {0x00}), "The file is too small to be a game image of this console\n"},
+        {folder.Write("header.gba", header), "The file is too small to be a game image of this console\n"},
+        {folder.Write("huge.gba", huge), "The file is larger than any game image of this console\n"},
+        {bombPath, "The file is larger than any game image of this console\n"},
         {folder.Write("damaged.gba", damaged), "The gzip data is damaged\n"},
         {folder.Path("missing.gba"), "The file does not exist\n"},
         {folder.Path("folder.gba"), "The path names no file (a pipe, a device or a folder)\n"},

@@ -156,7 +156,7 @@ TEST_F(TavrinModuleTest, NineSlotsEachLoadTheFrameAfterTheirSave)
     EXPECT_FALSE(Active().LoadState(4));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], testing::HasSubstr("Saved game 4 was not loaded"));
-    EXPECT_THAT(messages[0], testing::HasSubstr("refused: not a state file"));
+    EXPECT_THAT(messages[0], testing::HasSubstr("The state file has the wrong length."));
     EXPECT_TRUE(Active().RunFrame());
 
     // A named pipe in a slot is refused at once, not waited on.

@@ -6,9 +6,8 @@
 // handheld's gzip names reach the plug-in and open.
 #include "modules/tavrin/testing/TestImage.h"
 #include "modules/tavrin/module/tests/PluginSandbox.h"
+#include "tools/testsupport/TestGzip.h"
 #include "tools/testsupport/TestZip.h"
-
-#include <zlib.h>
 
 #include <fstream>
 #include <functional>
@@ -30,22 +29,6 @@ std::map<std::string, std::string> FolderBytes(fs::path const &folder)
     for (auto const &entry : fs::directory_iterator(folder))
         files[entry.path().filename().string()] = Bytes(entry.path());
     return files;
-}
-
-std::string Gzip(std::vector<uint8_t> const &raw)
-{
-    uLongf size = compressBound(uLong(raw.size())) + 64;
-    std::string out(size, '\0');
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = const_cast<Bytef *>(raw.data());
-    z.avail_in = uInt(raw.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 std::string Text(std::vector<uint8_t> const &bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -74,8 +57,8 @@ protected:
         saveFolder = fs::path(Narrow(Active().GetSaveName())).parent_path();
         engine->Shutdown();
         for (std::string const base : {"game", "game.gba"}) {
-            WriteFile(saveFolder / (base + ".save"), Gzip({'S', 'A', 'V', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                           0x42, 0x43}));
+            WriteFile(saveFolder / (base + ".save"),
+                      GzipBytes(Text({'S', 'A', 'V', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x42, 0x43})));
             WriteFile(saveFolder / (base + "-1.state"), "a state the player made");
         }
         return FolderBytes(saveFolder);
@@ -90,7 +73,7 @@ TEST_F(TavrinFailedStartTest, AnImageThatCannotRunLeavesTheSaveFolderAsItWas)
     std::map<std::string, std::string> const before = FillSaveFolder();
 
     std::vector<uint8_t> const game = Noise(0x8000);
-    std::string damagedGzip = Gzip(game);
+    std::string damagedGzip = GzipBytes(Text(game));
     for (size_t i = damagedGzip.size() / 2; i < damagedGzip.size() / 2 + 32; ++i)
         damagedGzip[i] = char(damagedGzip[i] ^ 0x5A);
     // A zip whose member list reads but whose data does not.
@@ -106,12 +89,12 @@ TEST_F(TavrinFailedStartTest, AnImageThatCannotRunLeavesTheSaveFolderAsItWas)
         std::function<void(fs::path const &)> make;
         char const *reason;
     } const cases[] = {
-        {"empty", "game.gba", [](fs::path const &p) { WriteFile(p, ""); }, "too small"},
-        {"one byte", "game.gba", [](fs::path const &p) { WriteFile(p, "\x2E"); }, "too small"},
+        {"empty", "game.gba", [](fs::path const &p) { WriteFile(p, ""); }, "The file is empty"},
+        {"one byte", "game.gba", [](fs::path const &p) { WriteFile(p, std::string(1, '\0')); }, "too small"},
         {"a header alone", "game.gba", [&](fs::path const &p) { WriteFile(p, Text(game).substr(0, 192)); },
          "too small"},
         {"over 32 MB", "game.gba", [](fs::path const &p) { WriteFile(p, std::string(32 * 1024 * 1024 + 1, 'x')); },
-         "The image is larger than 32 MB"},
+         "larger than any game image"},
         // The engine turns a folder away before the module is asked.
         {"a folder", "game.gba", [](fs::path const &p) { fs::create_directories(p); }, "The path names a folder"},
         {"a damaged gzip", "game.gba.gz", [&](fs::path const &p) { WriteFile(p, damagedGzip); }, "damaged"},
@@ -135,7 +118,7 @@ TEST_F(TavrinFailedStartTest, AnImageThatCannotRunLeavesTheSaveFolderAsItWas)
 TEST_F(TavrinFailedStartTest, GzipNamesReachThePluginAndRun)
 {
     StoreRunSettings(false);
-    std::string const gz = Gzip(Tavrin::SpinningImage(0x4000));
+    std::string const gz = GzipBytes(Text(Tavrin::SpinningImage(0x4000)));
     for (char const *name : {"game.gba.gz", "game.agb.gz", "game.gz", "GAME.GBA.GZ"}) {
         fs::path const image = root / "gz" / name;
         WriteFile(image, gz);
