@@ -241,6 +241,12 @@ struct Case {
 
 Entry File(const Bytes &bytes, unsigned mode = 0644) { return Entry{'f', bytes, mode}; }
 
+// A save written has its record beside it: which image wrote it.
+void Recorded(Folder &folder, const fs::path &saves)
+{
+    folder["game.save.owner"] = File(ReadAll(saves / "game.save.owner"));
+}
+
 const Case kCases[] = {
     // A failed download under a game's name never starts as a game.
     {"1-byte Z80 image", &kZ80,
@@ -280,11 +286,13 @@ const Case kCases[] = {
          return images / "game.nes";
      },
      0, "not supported",
-     [](Folder &folder, const fs::path &) {
+     [](Folder &folder, const fs::path &saves) {
          folder["game.save.bak"] = folder["game.save"];
          folder["game.save"].content[0] = char(0x77);
+         Recorded(folder, saves);
      }},
-    // Two games of one file name share a save: the first's is kept.
+    // Two games of one file name share a save: the first's is kept. (A save
+    // without a record of its image, as here, is used as any save is.)
     {"second Z80 game of the same name", &kZ80,
      [](const fs::path &images, const fs::path &saves) {
          WriteFile(saves / "game.save", Z80Save(0x11));
@@ -292,9 +300,10 @@ const Case kCases[] = {
          return images / "game.sms";
      },
      0, "",
-     [](Folder &folder, const fs::path &) {
+     [](Folder &folder, const fs::path &saves) {
          folder["game.save.bak"] = folder["game.save"];
          folder["game.save"].content[0] = char(0x22);
+         Recorded(folder, saves);
      }},
     {"second handheld game of the same name", &kArm,
      [](const fs::path &images, const fs::path &saves) {
@@ -306,6 +315,7 @@ const Case kCases[] = {
      [](Folder &folder, const fs::path &saves) {
          folder["game.save.bak"] = folder["game.save"];
          folder["game.save"] = File(ReadAll(saves / "game.save")); // checked to hold 0x22 below
+         Recorded(folder, saves);
      }},
     // A pipe never holds the program, and stays as it is.
     {"pipe as the Z80 battery file", &kZ80,
@@ -329,7 +339,10 @@ const Case kCases[] = {
          return images / "game.nes";
      },
      0, "",
-     [](Folder &folder, const fs::path &saves) { folder["game.save"] = File(ReadAll(saves / "game.save")); }},
+     [](Folder &folder, const fs::path &saves) {
+         folder["game.save"] = File(ReadAll(saves / "game.save"));
+         Recorded(folder, saves);
+     }},
     {"pipe as the handheld battery file", &kArm,
      [](const fs::path &images, const fs::path &saves) {
          mkfifo((saves / "game.save").c_str(), 0644);
@@ -347,10 +360,11 @@ const Case kCases[] = {
          return images / "game.sms";
      },
      0, "",
-     [](Folder &folder, const fs::path &) {
+     [](Folder &folder, const fs::path &saves) {
          // The link stays; its target took the save (checked below), and
          // the save it held is kept beside the link.
          folder["game.save.bak"] = File(Z80Save(0x11));
+         Recorded(folder, saves);
      }},
     {"6502 battery file that is a link to nothing", &kNes,
      [](const fs::path &images, const fs::path &saves) {
@@ -388,6 +402,7 @@ const Case kCases[] = {
      [](Folder &folder, const fs::path &saves) {
          folder["game.save.damaged"] = folder["game.save"];
          folder["game.save"] = File(ReadAll(saves / "game.save"));
+         Recorded(folder, saves);
      }},
     // An image larger than any of the console's is refused, not cut.
     {"6502 zip member past the largest image", &kNes,
