@@ -1,24 +1,25 @@
 // Whole-file writes that never lose the old file, bounded whole-file reads,
-// and damaged files kept aside without replacing an older one.
+// damaged files kept aside without replacing an older one, backups taken
+// only once the new file is in place, and names kept within the limit.
 #include "common/zorvan/SafeFile.h"
+#include "tools/testsupport/ImmutableFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace Zorvan::Test {
 namespace {
+
+using QuintarTest::SetImmutable;
 
 struct SafeFileTest : ::testing::Test {
     fs::path dir;
@@ -45,22 +46,6 @@ struct SafeFileTest : ::testing::Test {
         return left;
     }
 };
-
-// Sets or clears a file's immutable flag; false where that cannot be done.
-bool SetImmutable(fs::path const &path, bool on)
-{
-    int const fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return ok;
-}
 
 // A process id that names no running program: a child that has exited.
 pid_t GonePid()

@@ -10,6 +10,7 @@
 #include "modules/common/BatteryFile.h"
 
 #include "common/zorvan/SafeFile.h"
+#include "tools/testsupport/ImmutableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 #include <map>
 #include <sstream>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -31,6 +30,7 @@ namespace ConsoleFiles::Test {
 namespace {
 
 namespace fs = std::filesystem;
+using QuintarTest::SetImmutable;
 using Bytes = std::vector<uint8_t>;
 
 // Three images: X and Y keep 16 bytes of RAM, Z 32 (another game that
@@ -72,22 +72,6 @@ std::string FillOf(const Bytes &bytes)
     if (bytes.empty() || std::any_of(bytes.begin(), bytes.end(), [&](uint8_t b) { return b != bytes[0]; }))
         return "?";
     return std::to_string(bytes[0]);
-}
-
-// Sets or clears the file's immutable flag; false where that cannot be done.
-bool SetImmutable(const fs::path &path, bool on)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return ok;
 }
 
 // What may go wrong while a session runs.
