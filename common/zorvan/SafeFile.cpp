@@ -128,12 +128,22 @@ bool SecondName(const std::string &path, const std::string &second)
         return false;
     std::vector<uint8_t> bytes;
     switch (ReadFileBounded(path, size_t(1) << 30, bytes)) {
-    case ReadResult::Ok: return WriteNewFile(second, bytes.data(), bytes.size(), 0644);
-    case ReadResult::Missing: errno = ENOENT; return false;
-    case ReadResult::NotAFile: errno = EINVAL; return false;
-    case ReadResult::TooLarge: errno = EFBIG; return false;
-    case ReadResult::Denied: errno = EACCES; return false;
-    case ReadResult::Failed: return false;
+    case ReadResult::Ok:
+        return WriteNewFile(second, bytes.data(), bytes.size(), 0644);
+    case ReadResult::Missing:
+        errno = ENOENT;
+        return false;
+    case ReadResult::NotAFile:
+        errno = EINVAL;
+        return false;
+    case ReadResult::TooLarge:
+        errno = EFBIG;
+        return false;
+    case ReadResult::Denied:
+        errno = EACCES;
+        return false;
+    case ReadResult::Failed:
+        return false;
     }
     return false;
 }

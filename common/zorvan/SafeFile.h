@@ -66,8 +66,9 @@ enum class WriteResult { Written, NotWritten, BackupNotMade };
 // file is written whole under its temporary name, and takes the backup's
 // name only after the new file has path: a write that fails leaves both the
 // file and an older backup as they were. BackupNotMade: the old file could
-// not be given a second name, and nothing was written. With no file at
-// path, or an empty backup name, it is WriteFileReplacing.
+// not be kept as backup, and it is at path as it was (a file whose backup
+// cannot be made is not replaced). With no file at path, or an empty backup
+// name, it is WriteFileReplacing.
 WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data, size_t size, unsigned mode,
                                    const std::string &backup);
 

@@ -82,8 +82,8 @@ TEST_F(SavedGameNamesTest, NamesFitTheLimitOnOneNameAndStayTheSame)
     struct Case {
         size_t stem; // of the image's name, before ".qtm"
         bool saveCut, stateCut;
-    } const cases[] = {{200, false, false}, {246, false, false}, {248, false, true}, {250, false, true},
-                       {251, true, true}};
+    } const cases[] = {
+        {200, false, false}, {246, false, false}, {248, false, true}, {250, false, true}, {251, true, true}};
     for (Case const &c : cases) {
         SCOPED_TRACE(c.stem);
         std::string const stem(c.stem, 'n');

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -280,14 +281,16 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
     } else if ((found_ == Found::NotThisGame || found_ == Found::Unreadable) && Exists(target_)) {
         keptAs = Zorvan::LinkAsDamaged(target_);
         if (keptAs.empty()) {
-            note_ = notWritten + ", which " + why_ + ", could not be kept aside (" + Cause(errno) + "); it is as it was.";
+            note_ =
+                notWritten + ", which " + why_ + ", could not be kept aside (" + Cause(errno) + "); it is as it was.";
             return false;
         }
     }
     const std::string backup = Zorvan::NameWith(path_, ".bak");
     const bool keepBackup = found_ == Found::Usable && !othersSave_ && !backupDone_;
     switch (Zorvan::WriteFileKeepingBackup(target_, file.data(), file.size(), mode_, keepBackup ? backup : "")) {
-    case Zorvan::WriteResult::Written: break;
+    case Zorvan::WriteResult::Written:
+        break;
     case Zorvan::WriteResult::BackupNotMade:
         note_ = notWritten + " could not first be kept as " + backup + " (" + Cause(errno) + "); it is as it was.";
         return false;
@@ -308,8 +311,9 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
     if (!keptAs.empty())
         note_ = "The battery file " + path_ + " " + why_ + "; it has been moved aside as " + keptAs + ".";
     if (!keptOthers.empty())
-        note_ = "The battery file " + path_ + " held the save of another image of the same name; that save is now kept as " +
-                keptOthers + ", and that image goes on from it when it runs again.";
+        note_ = "The battery file " + path_ +
+                " held the save of another image of the same name; that save is now kept as " + keptOthers +
+                ", and that image goes on from it when it runs again.";
     // From here on the file is this game's save.
     found_ = Found::Usable;
     othersSave_ = false;

@@ -16,12 +16,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -62,7 +62,8 @@ Bytes ReadAll(const fs::path &path)
 }
 void WriteAll(const fs::path &path, const Bytes &bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 Bytes Filled(uint8_t value, size_t size = 16) { return Bytes(size, value); }
 
@@ -79,8 +80,8 @@ enum class Fault { None, TemporaryTaken, SaveImmutable };
 
 struct Session {
     char image;
-    int startsFrom;    // the RAM as the game starts: filled with this; 0 empty
-    int writes;        // what the game writes; 0: it changes nothing
+    int startsFrom; // the RAM as the game starts: filled with this; 0 empty
+    int writes;     // what the game writes; 0: it changes nothing
     Fault fault;
     const char *after; // the save folder afterwards
     const char *told;  // a piece of what the user hears; "" nothing

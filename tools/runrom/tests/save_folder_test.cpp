@@ -499,12 +499,12 @@ Bytes ArmCounter(uint8_t mark)
         for (int i = 0; i < 4; ++i)
             rom[at + i] = char(w >> (8 * i));
     };
-    word(0xC4, 0xE5D01000); // ldrb r1, [r0]
-    word(0xC8, 0xE2811001); // add r1, r1, #1
-    word(0xCC, 0xE5C01000); // strb r1, [r0]
+    word(0xC4, 0xE5D01000);        // ldrb r1, [r0]
+    word(0xC8, 0xE2811001);        // add r1, r1, #1
+    word(0xCC, 0xE5C01000);        // strb r1, [r0]
     word(0xD0, 0xE3A01000 | mark); // mov r1, #mark
-    word(0xD4, 0xE5C01001); // strb r1, [r0, #1]
-    word(0xD8, 0xEAFFFFFE); // b .
+    word(0xD4, 0xE5C01001);        // strb r1, [r0, #1]
+    word(0xD8, 0xEAFFFFFE);        // b .
     return rom;
 }
 
@@ -539,8 +539,9 @@ std::string Saves(const fs::path &saves, const std::string &own, const Counter &
 {
     auto read = [&](const fs::path &path) {
         const Bytes ram = c.ram(ReadAll(path));
-        return ram.size() < c.at + 2 ? std::string("?")
-                                     : std::to_string(uint8_t(ram[c.at])) + "/" + std::to_string(uint8_t(ram[c.at + 1]));
+        return ram.size() < c.at + 2
+                   ? std::string("?")
+                   : std::to_string(uint8_t(ram[c.at])) + "/" + std::to_string(uint8_t(ram[c.at + 1]));
     };
     std::vector<std::string> others;
     for (const auto &item : fs::directory_iterator(saves)) {
@@ -562,12 +563,12 @@ std::string Saves(const fs::path &saves, const std::string &own, const Counter &
 // its image's name, and the user hears of each such file once.
 TEST_F(SaveFolderTest, TwoImagesOfOneNameEachGoOnFromTheirOwnSave)
 {
-    const Counter counters[] = {{&kZ80, Z80Counter, Plain, 0, 1},
-                                {&kNes, NesCounter, Plain, 0, 1},
-                                {&kArm, ArmCounter, Gunzipped, 16, 0}};
+    const Counter counters[] = {
+        {&kZ80, Z80Counter, Plain, 0, 1}, {&kNes, NesCounter, Plain, 0, 1}, {&kArm, ArmCounter, Gunzipped, 16, 0}};
     for (const Counter &c : counters) {
         SCOPED_TRACE(c.console->folder);
-        const fs::path home = root / c.console->extension, saves = home / "Documents/Saved Game Files" / c.console->folder;
+        const fs::path home = root / c.console->extension,
+                       saves = home / "Documents/Saved Game Files" / c.console->folder;
         const std::string game = std::string("game") + c.console->extension;
         for (const char *image : {"x", "y"}) {
             fs::create_directories(home / image);
