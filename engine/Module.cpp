@@ -7,6 +7,8 @@
 #include "engine/ModuleDesc.h"
 #include "engine/Registry.h"
 
+#include "common/zorvan/SafeFile.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +19,15 @@ namespace {
 std::filesystem::path FsPath(Zorvan::String const &text)
 {
     return std::filesystem::path(static_cast<char const *>(text));
+}
+
+// The name of a saved game with tail after the game's base name, shortened
+// where it would pass the file systems' limit on one name: always the same
+// way, so that the game finds its files again.
+Zorvan::String SavedGameName(Zorvan::String const &folderAndBase, char const *tail)
+{
+    std::string const name = std::string(static_cast<char const *>(folderAndBase)) + tail;
+    return Zorvan::String(Zorvan::FitName(name, std::char_traits<char>::length(tail)).c_str());
 }
 
 bool IsFolder(Zorvan::String const &path)
@@ -92,17 +103,17 @@ Zorvan::String Module::GetStateName(int slot)
 {
     if (!ourEngine || ourEngine->GetFileName().IsEmpty())
         return Zorvan::String();
-    Zorvan::String name;
-    name.Format(L"%s/%s-%d.state", static_cast<wchar_t const *>(SavedGameFolder()),
-                static_cast<wchar_t const *>(BaseName(ourEngine->GetFileName())), slot);
-    return name;
+    // Appended: GCC 12 warns falsely of an overlap in "-" + string.
+    std::string tail(1, '-');
+    tail.append(std::to_string(slot)).append(".state");
+    return SavedGameName(SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()), tail.c_str());
 }
 
 Zorvan::String Module::GetSaveName()
 {
     if (!ourEngine || ourEngine->GetFileName().IsEmpty())
         return Zorvan::String();
-    return SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()) + L".save";
+    return SavedGameName(SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()), ".save");
 }
 
 void Module::CreateSavedGamePath()

@@ -36,6 +36,8 @@ public:
     virtual void Close() = 0;
     virtual void CreateSavedGamePath();
     // "<root>/<module name>/<base name>-<slot>.state"; empty without a file.
+    // A name past the file systems' limit on one name is shortened (the
+    // same way every time), keeping "-<slot>.state"; so is the save's.
     virtual Zorvan::String GetStateName(int slot);
     // "<root>/<module name>/<base name>.save"; empty without a file.
     virtual Zorvan::String GetSaveName();

@@ -18,30 +18,73 @@ namespace {
 // Numbers the writes of this process, so that each gets a name of its own.
 std::atomic<unsigned> writeNumber{0};
 
-std::string TemporaryName(const std::string &path, unsigned number)
+std::string TemporaryName(const std::string &path, long pid, unsigned long number)
 {
-    return path + "." + std::to_string(long(getpid())) + "-" + std::to_string(number) + ".tmp";
+    // Appended: GCC 12 warns falsely of an overlap in "." + string.
+    std::string suffix(1, '.');
+    suffix.append(std::to_string(pid)).append("-").append(std::to_string(number)).append(".tmp");
+    return FitName(path + suffix, suffix.size());
 }
 
-// The process id in a name of the form "<anything>.<pid>-<n>.tmp", or 0.
-long WriterOf(const std::string &name)
+std::string NewTemporaryName(const std::string &path) { return TemporaryName(path, long(getpid()), writeNumber++); }
+
+// A name of the form "<anything>.<pid>-<n>.tmp": its pid and n.
+bool ParseTemporary(const std::string &name, long &pid, unsigned long &number)
 {
     const std::string end = ".tmp";
     if (name.size() <= end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0)
-        return 0;
+        return false;
     size_t at = name.size() - end.size();
+    const size_t numberEnd = at;
     size_t digits = 0;
     while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9')
         --at, ++digits;
-    if (digits == 0 || at < 2 || name[at - 1] != '-')
-        return 0;
+    if (digits == 0 || digits > 10 || at < 2 || name[at - 1] != '-')
+        return false;
+    number = std::strtoul(name.substr(at, numberEnd - at).c_str(), nullptr, 10);
     size_t pidEnd = --at;
     digits = 0;
     while (at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9')
         --at, ++digits;
     if (digits == 0 || digits > 9 || at < 2 || name[at - 1] != '.')
+        return false;
+    pid = std::strtol(name.substr(at, pidEnd - at).c_str(), nullptr, 10);
+    return pid > 0;
+}
+
+// The last part of a path.
+std::string NameOfPath(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the temporary files in folder that programs no longer running
+// left; with a file given, only that file's.
+size_t RemoveLeft(const std::string &folder, const std::string *file)
+{
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
         return 0;
-    return std::strtol(name.substr(at, pidEnd - at).c_str(), nullptr, 10);
+    const long self = long(getpid());
+    size_t removed = 0;
+    while (const dirent *entry = readdir(dir)) {
+        long pid = 0;
+        unsigned long number = 0;
+        if (!ParseTemporary(entry->d_name, pid, number))
+            continue;
+        if (file && NameOfPath(TemporaryName(*file, pid, number)) != entry->d_name)
+            continue;
+        // A program still running may be between its write and its rename.
+        if (pid != self && !(kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 void SyncFolderOf(const std::string &path)
@@ -51,6 +94,68 @@ void SyncFolderOf(const std::string &path)
         fsync(dir);
         close(dir);
     }
+}
+
+// Writes a new file at temp (which must not exist) and flushes it; on
+// failure nothing is left there and errno says why.
+bool WriteNewFile(const std::string &temp, const uint8_t *data, size_t size, unsigned mode)
+{
+    // A file or link standing at the name (not ours) makes this write fail
+    // rather than be written through or removed.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAllToFd(fd, data, size) && fsync(fd) == 0;
+    int cause = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = cause;
+    }
+    return ok;
+}
+
+// Gives the file at path the new name second: a link where the file system
+// allows it, else a copy. False (errno set) when neither could be made.
+bool SecondName(const std::string &path, const std::string &second)
+{
+    if (link(path.c_str(), second.c_str()) == 0)
+        return true;
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    std::vector<uint8_t> bytes;
+    switch (ReadFileBounded(path, size_t(1) << 30, bytes)) {
+    case ReadResult::Ok:
+        return WriteNewFile(second, bytes.data(), bytes.size(), 0644);
+    case ReadResult::Missing:
+        errno = ENOENT;
+        return false;
+    case ReadResult::NotAFile:
+        errno = EINVAL;
+        return false;
+    case ReadResult::TooLarge:
+        errno = EFBIG;
+        return false;
+    case ReadResult::Denied:
+        errno = EACCES;
+        return false;
+    case ReadResult::Failed:
+        return false;
+    }
+    return false;
+}
+
+// Renames temp over path. Where both already name one file, rename leaves
+// temp in place: it goes then too, so no temporary outlives the write.
+bool RenameOver(const std::string &temp, const std::string &path)
+{
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+        return false;
+    unlink(temp.c_str());
+    return true;
 }
 
 } // namespace
@@ -78,60 +183,96 @@ bool WriteAllToFd(int fd, const uint8_t *data, size_t size)
     return true;
 }
 
-std::string NextTemporaryNameOf(const std::string &path, unsigned ahead)
+std::string FitName(const std::string &path, size_t keep)
 {
-    return TemporaryName(path, writeNumber.load() + ahead);
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t length = path.size() - start;
+    if (length <= LongestName)
+        return path;
+    // FNV-1a over the whole name: the same every run, on every machine.
+    uint32_t hash = 2166136261u;
+    for (size_t i = start; i < path.size(); ++i)
+        hash = (hash ^ uint8_t(path[i])) * 16777619u;
+    char mark[10];
+    std::snprintf(mark, sizeof mark, "~%08x", unsigned(hash));
+    keep = std::min(keep, LongestName - (sizeof mark - 1));
+    size_t head = LongestName - (sizeof mark - 1) - keep;
+    // Never end the head inside a character of several bytes.
+    while (head > 0 && (uint8_t(path[start + head]) & 0xC0) == 0x80)
+        --head;
+    return path.substr(0, start + head) + mark + path.substr(path.size() - keep);
 }
 
-size_t RemoveLeftTemporaries(const std::string &folder)
+std::string NameWith(const std::string &path, const std::string &suffix)
 {
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    const long self = long(getpid());
-    size_t removed = 0;
-    while (const dirent *entry = readdir(dir)) {
-        const long pid = WriterOf(entry->d_name);
-        if (pid <= 0)
-            continue;
-        // A program still running may be between its write and its rename.
-        if (pid != self && !(kill(pid_t(pid), 0) != 0 && errno == ESRCH))
-            continue;
-        const std::string path = folder + "/" + entry->d_name;
-        struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(path.c_str()) == 0)
-            ++removed;
-    }
-    closedir(dir);
-    return removed;
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    // Only a short extension is one worth keeping.
+    const size_t extension = hasExtension && path.size() - dot <= 16 ? path.size() - dot : 0;
+    return FitName(path + suffix, extension + suffix.size());
 }
+
+std::string NextTemporaryNameOf(const std::string &path, unsigned ahead)
+{
+    return TemporaryName(path, long(getpid()), writeNumber.load() + ahead);
+}
+
+size_t RemoveLeftTemporaries(const std::string &folder) { return RemoveLeft(folder, nullptr); }
+
+size_t RemoveLeftTemporariesOf(const std::string &path) { return RemoveLeft(FolderOfPath(path), &path); }
 
 bool WriteFileReplacing(const std::string &path, const uint8_t *data, size_t size, unsigned mode)
 {
-    // A name no other write uses: a file or link standing there (not ours)
-    // makes this write fail rather than be written through or removed.
-    const std::string temp = TemporaryName(path, writeNumber++);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAllToFd(fd, data, size) && fsync(fd) == 0;
-    int cause = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        cause = errno;
+    return WriteFileKeepingBackup(path, data, size, mode, std::string()) == WriteResult::Written;
+}
+
+WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data, size_t size, unsigned mode,
+                                   const std::string &backup)
+{
+    const std::string temp = NewTemporaryName(path);
+    if (!WriteNewFile(temp, data, size, mode))
+        return WriteResult::NotWritten;
+    // The old file's second name, made only now that the new file is safe.
+    std::string kept;
+    if (!backup.empty()) {
+        kept = NewTemporaryName(backup);
+        if (!SecondName(path, kept)) {
+            const int cause = errno;
+            kept.clear();
+            if (cause != ENOENT) { // else there is no file to keep
+                unlink(temp.c_str());
+                errno = cause;
+                return WriteResult::BackupNotMade;
+            }
+        }
     }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        cause = errno;
-    }
-    if (!ok) {
+    if (!RenameOver(temp, path)) {
+        const int cause = errno;
         unlink(temp.c_str());
+        if (!kept.empty())
+            unlink(kept.c_str());
         errno = cause;
-        return false;
+        return WriteResult::NotWritten;
     }
-    // Make the rename itself durable.
+    // The new file is in place: only now does the backup's name change.
+    if (!kept.empty() && !RenameOver(kept, backup)) {
+        // A file whose backup cannot be made is not replaced: the old one
+        // goes back (where it can; else the new one stays, never neither).
+        const int cause = errno;
+        if (RenameOver(kept, path)) {
+            SyncFolderOf(path);
+            errno = cause;
+            return WriteResult::BackupNotMade;
+        }
+        unlink(kept.c_str());
+    }
+    // Make the renames themselves durable.
     SyncFolderOf(path);
-    return true;
+    if (!kept.empty())
+        SyncFolderOf(backup);
+    return WriteResult::Written;
 }
 
 ReadResult ReadFileBounded(const std::string &path, size_t limit, std::vector<uint8_t> &out)
@@ -204,53 +345,37 @@ bool KeepBackup(const std::string &path, const std::string &backup)
 {
     // A second name made under a fresh temporary name and renamed over the
     // old backup: at every moment the backup name holds one whole file.
-    // The number is the next write's: the names differ by their stem.
-    const std::string temp = TemporaryName(backup, writeNumber.load());
-    if (link(path.c_str(), temp.c_str()) == 0) {
-        if (std::rename(temp.c_str(), backup.c_str()) == 0) {
-            SyncFolderOf(backup);
-            return true;
-        }
+    const std::string temp = NewTemporaryName(backup);
+    if (!SecondName(path, temp))
+        return false;
+    if (!RenameOver(temp, backup)) {
+        const int cause = errno;
         unlink(temp.c_str());
+        errno = cause;
         return false;
     }
-    // No hard links here (or across folders): a copy.
-    std::vector<uint8_t> bytes;
-    return ReadFileBounded(path, size_t(1) << 30, bytes) == ReadResult::Ok && WriteFileReplacing(backup, bytes);
+    SyncFolderOf(backup);
+    return true;
 }
 
 std::string LinkAsDamaged(const std::string &path)
 {
     struct stat st;
     for (int n = 0; n < 1000; ++n) {
-        std::string name = path + ".damaged";
+        std::string suffix = ".damaged";
         if (n > 0) // appended: GCC 12 warns falsely of an overlap in "." + string
-            name.append(".").append(std::to_string(n));
+            suffix.append(".").append(std::to_string(n));
+        const std::string name = NameWith(path, suffix);
         if (lstat(name.c_str(), &st) == 0)
             continue;
-        // link never replaces a name that appeared since the check.
-        if (link(path.c_str(), name.c_str()) == 0) {
+        // Neither a link nor an exclusive copy replaces a name that
+        // appeared since the check.
+        if (SecondName(path, name)) {
             SyncFolderOf(name);
             return name;
         }
-        if (errno == EEXIST)
-            continue;
-        // No hard links here: a copy, made exclusive the same way.
-        std::vector<uint8_t> bytes;
-        if (ReadFileBounded(path, size_t(1) << 30, bytes) != ReadResult::Ok)
+        if (errno != EEXIST)
             return std::string();
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return std::string();
-        }
-        const bool ok = WriteAllToFd(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-        if (close(fd) != 0 || !ok) {
-            unlink(name.c_str());
-            return std::string();
-        }
-        return name;
     }
     return std::string();
 }

@@ -10,6 +10,7 @@
 // ReadFileBounded reads a whole file but never more than limit bytes, so a
 // size taken from a hostile or huge file is never trusted. KeepBackup and
 // LinkAsDamaged keep a file under a second name before a write replaces it.
+// Every name made here fits the file systems' limit on one name (FitName).
 #pragma once
 
 #include "common/zorvan/ByteSink.h"
@@ -23,6 +24,20 @@ namespace Zorvan {
 
 // Folder part of a path: "." for a bare name, "/" for a file in the root.
 std::string FolderOfPath(const std::string &path);
+
+// The longest name of one folder entry, in bytes, that file systems take.
+constexpr size_t LongestName = 255;
+
+// path with its last part shortened to LongestName bytes when it is longer:
+// its last `keep` bytes (what tells such names apart: ".save", "-3.state",
+// ".<pid>-<n>.tmp") stay, the start is cut at a character's boundary, and
+// "~" with eight hex digits of a hash of the whole part goes between. The
+// same name is shortened the same way every time (a game finds its save
+// again) and names that start alike stay apart. A name that fits is kept.
+std::string FitName(const std::string &path, size_t keep);
+// path + suffix, shortened as FitName does, keeping the suffix and path's
+// own extension: "<game>.save" + ".bak" keeps ".save.bak".
+std::string NameWith(const std::string &path, const std::string &suffix);
 
 // Writes data to fd in full, retrying short and interrupted writes.
 bool WriteAllToFd(int fd, const uint8_t *data, size_t size);
@@ -41,6 +56,21 @@ std::string NextTemporaryNameOf(const std::string &path, unsigned ahead = 0);
 // running (or of an earlier program of this process's id) left behind; a
 // running program's, a folder, and any other name stay. Returns how many.
 size_t RemoveLeftTemporaries(const std::string &folder);
+// The same for the temporary files of one file only, beside it: for a
+// folder that is not the program's own to clear (where a link leads).
+size_t RemoveLeftTemporariesOf(const std::string &path);
+
+enum class WriteResult { Written, NotWritten, BackupNotMade };
+// WriteFileReplacing that also keeps the file standing at path as backup
+// (replacing an older backup whole). The backup is taken only once the new
+// file is written whole under its temporary name, and takes the backup's
+// name only after the new file has path: a write that fails leaves both the
+// file and an older backup as they were. BackupNotMade: the old file could
+// not be kept as backup, and it is at path as it was (a file whose backup
+// cannot be made is not replaced). With no file at path, or an empty backup
+// name, it is WriteFileReplacing.
+WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data, size_t size, unsigned mode,
+                                   const std::string &backup);
 
 enum class ReadResult { Ok, Missing, NotAFile, TooLarge, Denied, Failed };
 

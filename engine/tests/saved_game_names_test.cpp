@@ -73,6 +73,44 @@ TEST_F(SavedGameNamesTest, AFileNamedWithoutExtensionKeepsItsWholeName)
     engine->Shutdown();
 }
 
+// Image names up to the limit: a save or state name that would pass the
+// limit on one name is shortened, keeping its end, the same way each time
+// (the game finds its files again), and two images that differ only near
+// the end of their names keep files of their own.
+TEST_F(SavedGameNamesTest, NamesFitTheLimitOnOneNameAndStayTheSame)
+{
+    struct Case {
+        size_t stem; // of the image's name, before ".qtm"
+        bool saveCut, stateCut;
+    } const cases[] = {
+        {200, false, false}, {246, false, false}, {248, false, true}, {250, false, true}, {251, true, true}};
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.stem);
+        std::string const stem(c.stem, 'n');
+        CallerModule &module = Run(root / "roms" / (stem + ".qtm"));
+        std::string const save = fs::path(Narrow(module.GetSaveName())).filename().string();
+        std::string const state = fs::path(Narrow(module.GetStateName(3))).filename().string();
+        EXPECT_EQ(Narrow(module.GetSaveName()), (savedGames / "Tavrin (GameBoy Advance)" / save).string());
+        EXPECT_EQ(save == stem + ".save", !c.saveCut) << save;
+        EXPECT_EQ(state == stem + "-3.state", !c.stateCut) << state;
+        for (std::string const &name : {save, state}) {
+            EXPECT_LE(name.size(), 255u) << name;
+            EXPECT_EQ(name.substr(0, 200), stem.substr(0, 200));
+        }
+        EXPECT_TRUE(save.ends_with(".save")) << save;
+        EXPECT_TRUE(state.ends_with("-3.state")) << state;
+        EXPECT_EQ(Narrow(module.GetSaveName()), Narrow(module.GetSaveName()));
+        EXPECT_EQ(Narrow(module.GetStateName(3)), Narrow(module.GetStateName(3)));
+
+        std::string other = stem;
+        other.back() = 'm';
+        CallerModule &second = Run(root / "roms" / (other + ".qtm"));
+        EXPECT_NE(fs::path(Narrow(second.GetSaveName())).filename().string(), save);
+        EXPECT_NE(fs::path(Narrow(second.GetStateName(3))).filename().string(), state);
+    }
+    engine->Shutdown();
+}
+
 TEST_F(SavedGameNamesTest, AMissingRootFallsBackToTheDefaultFolder)
 {
     engine->GetSettings().Set(L"SavedGameRoot", Wide(root / "gone"), false);

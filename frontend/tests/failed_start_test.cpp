@@ -393,7 +393,7 @@ TEST_F(FailedStartTest, AGameThatWritesItsRamKeepsTheSaveItCouldNotUseAside)
     EXPECT_EQ(after.at("Belcrest (SMS-GG)/game.save").size(), 16384u);
     EXPECT_EQ(Changes(before, after),
               " changed Belcrest (SMS-GG)/game.save (182 -> 16384 bytes); added Belcrest (SMS-GG)/game.save.damaged "
-              "(182 bytes);");
+              "(182 bytes); added Belcrest (SMS-GG)/game.save.owner (29 bytes);");
 }
 
 TEST_F(FailedStartTest, FromTheOpenDialog)

@@ -4,14 +4,23 @@
 //
 // Each console supplies a Rule (the largest file it reads, how it judges a
 // whole file and turns it into its RAM image, how it turns that image back
-// into a file) and hands over its RAM as one image in its own order. This
-// piece does the rest, the same way for all: regular files only; a link is
-// read and written where it points; a dangling link, a pipe or a device,
-// and a file whose mode bits forbid writing are never written over; a file
-// that is no save of this game is kept as "<name>.damaged" when the game's
-// save replaces it; the save that stood there when the game started is kept
-// once as "<name>.bak" before the first write; and the user is told, in one
-// wording for every console, what happened and why.
+// into a file) and hands over its RAM as one image in its own order, with
+// the CRC-32 of its game image. This piece does the rest, the same way for
+// all: regular files only; a link is read and written where it points; a
+// dangling link, a pipe or a device, and a file whose mode bits forbid
+// writing are never written over; a file that is no save of this game is
+// kept as "<name>.damaged" when the game's save replaces it; the save that
+// stood there when the game started is kept once as "<name>.bak", after the
+// new save is written whole; and the user is told, in one wording for every
+// console, what happened and why.
+//
+// Two images of one file name share the save's name. Beside each save it
+// writes, "<name>.owner" records the CRC-32 of the image that wrote it and
+// of the save itself. A save that another image wrote is kept, before this
+// game's replaces it, as "<game>.<its image's CRC>.save" (one per image),
+// and an image that has such a file of its own starts from it. A save
+// without a record, or changed since its record was written, is used as
+// any save is: the record only ever keeps a save, never refuses one.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +42,12 @@ struct BatteryRule {
 
 class BatteryFile {
 public:
-    // At start: reads the file at path (empty: the game has none) and, when
-    // it is a save of this game, puts what it holds into ram; true then.
-    // ram as it ends up is the start snapshot Save compares with.
-    bool Load(const std::string &path, const BatteryRule &rule, std::vector<uint8_t> &ram);
+    // At start: reads the save for the image whose CRC-32 is image at path
+    // (empty: the game has none), or the image's own kept save when the one
+    // at path is another image's, and, when it is a save of this game, puts
+    // what it holds into ram; true then. ram as it ends up is the start
+    // snapshot Save compares with.
+    bool Load(const std::string &path, const BatteryRule &rule, std::vector<uint8_t> &ram, uint32_t image);
 
     // At shutdown: writes ram when it differs from the first ram.size()
     // bytes of the snapshot. False when a save was needed and not written;
@@ -50,16 +61,30 @@ public:
     // Forgets the game (no file, no snapshot, nothing to tell).
     void Clear();
 
+    // The names kept beside the save at path: its record, and the save of
+    // the image with CRC-32 image once another image's replaced it.
+    static std::string RecordName(const std::string &path);
+    static std::string ImageSaveName(const std::string &path, uint32_t image);
+
 private:
     enum class Found { None, Usable, NotThisGame, Unreadable, LeftAlone };
+
+    void ReadRecord(const std::vector<uint8_t> &save);
+    bool LoadOwnSave(std::vector<uint8_t> &ram);
+    void WriteRecord(const std::vector<uint8_t> &save);
 
     std::string path_;   // the save's name
     std::string target_; // where a write goes: the link's target, or path_
     const BatteryRule *rule_ = nullptr;
+    uint32_t image_ = 0; // the running game's image
     std::vector<uint8_t> snapshot_;
     Found found_ = Found::None;
     bool readOnly_ = false;
     bool backupDone_ = false;
+    // The save at path_ was written by the image owner_ (not this one), and
+    // is kept under that image's name before anything replaces it.
+    bool othersSave_ = false;
+    uint32_t owner_ = 0;
     unsigned mode_ = 0644;
     std::string why_; // why the file found at start cannot be used
     std::string note_;

@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string kept = battery.string() + ".damaged", backup = battery.string() + ".bak";
     std::filesystem::remove(kept);
     std::filesystem::remove(backup);
+    // The input is a file of no known image: the last run's record goes.
+    std::filesystem::remove(battery.string() + ".owner");
     FUZZ_CHECK(Start(image, battery.string()));
     FUZZ_CHECK(Cartridge.battery && size_t(Cartridge.ramPages) * 0x2000 == ram);
 

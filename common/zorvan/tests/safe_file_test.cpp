@@ -1,11 +1,14 @@
 // Whole-file writes that never lose the old file, bounded whole-file reads,
-// and damaged files kept aside without replacing an older one.
+// damaged files kept aside without replacing an older one, backups taken
+// only once the new file is in place, and names kept within the limit.
 #include "common/zorvan/SafeFile.h"
+#include "tools/testsupport/ImmutableFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace Zorvan::Test {
 namespace {
+
+using QuintarTest::SetImmutable;
 
 struct SafeFileTest : ::testing::Test {
     fs::path dir;
@@ -140,6 +145,32 @@ TEST_F(SafeFileTest, TemporaryFilesLeftBehindAreClearedOnlyWhenTheirWriterIsGone
     EXPECT_EQ(Read(file), "newer");
 }
 
+// Beside a file in a folder that is not the program's own, only that
+// file's temporaries of programs gone are cleared: a long name's too.
+TEST_F(SafeFileTest, TheTemporariesOfOneFileAreClearedBesideIt)
+{
+    fs::path const file = dir / "real.save", longFile = dir / (std::string(250, 'r') + ".save");
+    // Writers killed part way, as their writes named their files.
+    for (fs::path const &path : {file, longFile}) {
+        pid_t const child = fork();
+        if (child == 0)
+            _exit(std::ofstream(NextTemporaryNameOf(path.string())) << "half" ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string const gone = std::to_string(GonePid()), running = std::to_string(getppid());
+    std::set<std::string> const stay = {"other.save." + gone + "-1.tmp", "real.save." + running + "-2.tmp",
+                                        "real.save.tmp", "xreal.save." + gone + "-4.tmp"};
+    for (std::string const &name : stay)
+        std::ofstream(dir / name) << "not this file's";
+    EXPECT_EQ(RemoveLeftTemporariesOf(file.string()) + RemoveLeftTemporariesOf(longFile.string()), 2u);
+    std::set<std::string> left;
+    for (auto const &entry : fs::directory_iterator(dir))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, stay);
+}
+
 // Two programs saving the same file over and over: each write is whole,
 // none reports a failure, and the file is never seen empty or part-written.
 TEST_F(SafeFileTest, TwoWritersOfOneFileNeverSpoilEachOther)
@@ -227,6 +258,124 @@ TEST_F(SafeFileTest, ABackupKeepsTheFileAsItWas)
     EXPECT_FALSE(KeepBackup((dir / "missing").string(), backup.string()));
     EXPECT_EQ(Read(backup), "the save");
     EXPECT_TRUE(Temporaries().empty());
+}
+
+// The backup is taken only once the new file is in place: whatever keeps
+// the write from happening leaves the file and an older backup as they
+// were, and a backup that cannot take its name leaves the old file in
+// place. No temporary file is left either way.
+TEST_F(SafeFileTest, ABackupIsTakenOnlyOnceTheNewFileIsInPlace)
+{
+    fs::path const file = dir / "game.sav", backup = dir / "game.sav.bak";
+    struct Case {
+        const char *name;
+        bool hasFile;
+        // Puts something in the way; false where that cannot be done here.
+        bool (*spoil)(fs::path const &file, fs::path const &backup);
+        WriteResult result;
+        const char *fileAfter, *backupAfter; // "" missing
+    } const cases[] = {
+        {"nothing in the way", true, [](fs::path const &, fs::path const &) { return true; }, WriteResult::Written,
+         "new", "old"},
+        {"no file yet", false, [](fs::path const &, fs::path const &) { return true; }, WriteResult::Written, "new",
+         "older"},
+        {"the temporary name taken", true,
+         [](fs::path const &f, fs::path const &) { return fs::create_directory(NextTemporaryNameOf(f.string())); },
+         WriteResult::NotWritten, "old", "older"},
+        {"the file immutable", true, [](fs::path const &f, fs::path const &) { return SetImmutable(f, true); },
+         WriteResult::NotWritten, "old", "older"},
+        {"a folder at the backup's name", true,
+         [](fs::path const &, fs::path const &b) {
+             fs::remove(b);
+             return fs::create_directories(b / "in the way");
+         },
+         WriteResult::BackupNotMade, "old", ""},
+        {"the backup already a second name of the file", true,
+         [](fs::path const &f, fs::path const &b) {
+             fs::remove(b);
+             fs::create_hard_link(f, b);
+             return true;
+         },
+         WriteResult::Written, "new", "old"},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(backup) << "older";
+        if (c.hasFile)
+            std::ofstream(file) << "old";
+        if (!c.spoil(file, backup)) {
+            std::cout << "[ NOTE     ] " << c.name << ": cannot be made here; not checked\n";
+            continue;
+        }
+        EXPECT_EQ(WriteFileKeepingBackup(file.string(), Bytes("new").data(), 3, 0644, backup.string()), c.result);
+        SetImmutable(file, false);
+        EXPECT_EQ(Read(file), c.fileAfter);
+        if (*c.backupAfter) {
+            EXPECT_EQ(Read(backup), c.backupAfter);
+        } else {
+            EXPECT_TRUE(fs::is_directory(backup / "in the way"));
+        }
+        std::vector<std::string> left;
+        for (auto const &entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".tmp" && !entry.is_directory())
+                left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>());
+    }
+}
+
+// Names past the limit on one name are cut to it, always the same way,
+// keeping their end and whole characters; names that fit stay as they are.
+TEST_F(SafeFileTest, LongNamesAreShortenedTheSameWayEveryTime)
+{
+    std::string const e = "\xC3\xA9"; // two bytes, one character
+    struct Case {
+        std::string name;
+        size_t keep;
+        bool shortened;
+    } const cases[] = {
+        {std::string(250, 'a') + ".save", 5, false},
+        {std::string(251, 'a') + ".save", 5, true},
+        {std::string(240, 'a') + ".save.12345-67.tmp", 13, true},
+        {std::string(300, 'b') + "-3.state", 8, true},
+        {[&] {
+             std::string n;
+             while (n.size() < 300)
+                 n += e;
+             return n + ".save";
+         }(),
+         5, true},
+        {std::string(260, 'c'), 400, true}, // more kept than fits
+    };
+    for (Case const &c : cases) {
+        std::string const path = "/saves/" + c.name;
+        std::string const fitted = FitName(path, c.keep);
+        SCOPED_TRACE(c.name.size());
+        EXPECT_EQ(fitted, FitName(path, c.keep)) << "the same every time";
+        EXPECT_EQ(fitted.rfind("/saves/", 0), 0u);
+        std::string const name = fitted.substr(7);
+        if (!c.shortened) {
+            EXPECT_EQ(fitted, path);
+            continue;
+        }
+        EXPECT_EQ(name.size() <= LongestName && name.size() >= LongestName - 1, true) << name.size();
+        size_t const kept = std::min(c.keep, LongestName - 9);
+        EXPECT_EQ(name.substr(name.size() - kept), c.name.substr(c.name.size() - kept));
+        EXPECT_EQ(name[name.size() - kept - 9], '~');
+        // Only whole characters stay before the mark.
+        std::string const head = name.substr(0, name.size() - kept - 9);
+        EXPECT_EQ(c.name.rfind(head, 0), 0u);
+        EXPECT_NE(uint8_t(c.name[head.size()]) & 0xC0, 0x80);
+        // A name that differs only in what was cut away gets another name.
+        std::string other = path;
+        other[7 + head.size()] ^= 1;
+        EXPECT_NE(FitName(other, c.keep), fitted);
+    }
+    EXPECT_EQ(NameWith("/s/game.save", ".bak"), "/s/game.save.bak");
+    std::string const bak = NameWith("/s/" + std::string(251, 'a') + ".save", ".bak");
+    EXPECT_EQ(bak.size(), 3 + LongestName);
+    EXPECT_TRUE(bak.ends_with(".save.bak")) << bak;
 }
 
 // Only regular files are read: a named pipe with no writer is refused at

@@ -42,7 +42,7 @@ void LoadBatteryFile()
     const bool found = !BatteryFileName.empty() && lstat(BatteryFileName.c_str(), &st) == 0;
     if (found && VerboseFlags)
         printConsole("Found %s...reading...", BatteryFileName.c_str());
-    if (!battery.Load(BatteryFileName, Rule, image)) {
+    if (!battery.Load(BatteryFileName, Rule, image, CartridgeCrc)) {
         if (found)
             Progress("FAILED\n");
         return;

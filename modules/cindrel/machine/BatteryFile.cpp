@@ -36,7 +36,7 @@ bool LoadBatteryFile(const std::string &name)
     printConsole("Opening %s...", name.c_str());
     rule.largestFile = RamSize() + ForeignHeaderSize;
     std::vector<uint8_t> image(Ram(), Ram() + RamSize());
-    const bool loaded = battery.Load(name, rule, image);
+    const bool loaded = battery.Load(name, rule, image, CartridgeCrc());
     std::copy(image.begin(), image.end(), Ram());
     printConsole("%s\n", loaded ? "OK" : "FAILED");
     return loaded;

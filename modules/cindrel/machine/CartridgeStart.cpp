@@ -16,6 +16,7 @@
 #include <cstring>
 #include <span>
 #include <vector>
+#include <zlib.h>
 
 namespace Cindrel {
 
@@ -399,6 +400,16 @@ uint16_t CartridgeChecksum()
     if (RomBuffer)
         return RomChecksum(RomBuffer, size_t(Cartridge.romPages) * 0x4000);
     return RomChecksum(CpuSpace + 0xFFFA, 6);
+}
+
+uint32_t CartridgeCrc()
+{
+    uLong crc = crc32(0, nullptr, 0);
+    if (RomBuffer)
+        crc = crc32_z(crc, RomBuffer, RomBufferSize);
+    if (VromBuffer)
+        crc = crc32_z(crc, VromBuffer, VromBufferSize);
+    return uint32_t(crc);
 }
 
 int MachineStart(const std::string &path, const std::string &zipMember, const std::string &saveName)

@@ -224,6 +224,9 @@ extern bool CartridgeStarted;
 uint16_t RomChecksum(const uint8_t *bytes, size_t length);
 // The checksum the state file carries for the running cartridge.
 uint16_t CartridgeChecksum();
+// The CRC-32 of the running cartridge's program and pattern ROM: what tells
+// its state and battery files from another game's.
+uint32_t CartridgeCrc();
 
 #pragma GCC visibility pop
 

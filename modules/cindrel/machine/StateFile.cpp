@@ -8,8 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include <zlib.h>
-
 namespace Cindrel {
 
 namespace {
@@ -25,16 +23,6 @@ constexpr uint32_t IrqSourcesMarked = 0x100;
 // and byte 12 is 1 to say so: the 16-bit sum before them lets many pairs of
 // games through. States written before carry zeros there and skip the check.
 constexpr size_t CrcAt = 8, CrcMarkAt = 12;
-
-uint32_t CartridgeCrc()
-{
-    uLong crc = crc32(0, nullptr, 0);
-    if (RomBuffer)
-        crc = crc32_z(crc, RomBuffer, RomBufferSize);
-    if (VromBuffer)
-        crc = crc32_z(crc, VromBuffer, VromBufferSize);
-    return uint32_t(crc);
-}
 
 // A page pointer as a signed position: n >= 0 into the cartridge buffer,
 // -n - 1 into the machine's own space. -1 << 31 when it lies elsewhere.

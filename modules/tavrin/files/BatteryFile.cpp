@@ -125,7 +125,7 @@ bool LoadBatteryFile(const char *name)
         std::memset(EepromRam, 0xFF, EepromBytes());
     std::vector<uint8_t> image = Image();
     wideEeprom = false;
-    const bool loaded = battery.Load(name, Rule, image);
+    const bool loaded = battery.Load(name, Rule, image, CartridgeCrc);
     PutImage(image);
     if (loaded && wideEeprom)
         EepromSizeExp = 14;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,12 @@ struct Case {
 
 Entry File(const Bytes &bytes, unsigned mode = 0644) { return Entry{'f', bytes, mode}; }
 
+// A save written has its record beside it: which image wrote it.
+void Recorded(Folder &folder, const fs::path &saves)
+{
+    folder["game.save.owner"] = File(ReadAll(saves / "game.save.owner"));
+}
+
 const Case kCases[] = {
     // A failed download under a game's name never starts as a game.
     {"1-byte Z80 image", &kZ80,
@@ -271,11 +278,13 @@ const Case kCases[] = {
          return images / "game.nes";
      },
      0, "not supported",
-     [](Folder &folder, const fs::path &) {
+     [](Folder &folder, const fs::path &saves) {
          folder["game.save.bak"] = folder["game.save"];
          folder["game.save"].content[0] = char(0x77);
+         Recorded(folder, saves);
      }},
-    // Two games of one file name share a save: the first's is kept.
+    // Two games of one file name share a save: the first's is kept. (A save
+    // without a record of its image, as here, is used as any save is.)
     {"second Z80 game of the same name", &kZ80,
      [](const fs::path &images, const fs::path &saves) {
          WriteFile(saves / "game.save", Z80Save(0x11));
@@ -283,9 +292,10 @@ const Case kCases[] = {
          return images / "game.sms";
      },
      0, "",
-     [](Folder &folder, const fs::path &) {
+     [](Folder &folder, const fs::path &saves) {
          folder["game.save.bak"] = folder["game.save"];
          folder["game.save"].content[0] = char(0x22);
+         Recorded(folder, saves);
      }},
     {"second handheld game of the same name", &kArm,
      [](const fs::path &images, const fs::path &saves) {
@@ -297,6 +307,7 @@ const Case kCases[] = {
      [](Folder &folder, const fs::path &saves) {
          folder["game.save.bak"] = folder["game.save"];
          folder["game.save"] = File(ReadAll(saves / "game.save")); // checked to hold 0x22 below
+         Recorded(folder, saves);
      }},
     // A pipe never holds the program, and stays as it is.
     {"pipe as the Z80 battery file", &kZ80,
@@ -320,7 +331,10 @@ const Case kCases[] = {
          return images / "game.nes";
      },
      0, "",
-     [](Folder &folder, const fs::path &saves) { folder["game.save"] = File(ReadAll(saves / "game.save")); }},
+     [](Folder &folder, const fs::path &saves) {
+         folder["game.save"] = File(ReadAll(saves / "game.save"));
+         Recorded(folder, saves);
+     }},
     {"pipe as the handheld battery file", &kArm,
      [](const fs::path &images, const fs::path &saves) {
          mkfifo((saves / "game.save").c_str(), 0644);
@@ -338,10 +352,11 @@ const Case kCases[] = {
          return images / "game.sms";
      },
      0, "",
-     [](Folder &folder, const fs::path &) {
+     [](Folder &folder, const fs::path &saves) {
          // The link stays; its target took the save (checked below), and
          // the save it held is kept beside the link.
          folder["game.save.bak"] = File(Z80Save(0x11));
+         Recorded(folder, saves);
      }},
     {"6502 battery file that is a link to nothing", &kNes,
      [](const fs::path &images, const fs::path &saves) {
@@ -379,6 +394,7 @@ const Case kCases[] = {
      [](Folder &folder, const fs::path &saves) {
          folder["game.save.damaged"] = folder["game.save"];
          folder["game.save"] = File(ReadAll(saves / "game.save"));
+         Recorded(folder, saves);
      }},
     // An image larger than any of the console's is refused, not cut.
     {"6502 zip member past the largest image", &kNes,
@@ -444,6 +460,170 @@ TEST_F(SaveFolderTest, SavesWrittenHoldTheGamesBytes)
     const Bytes saved = ReadAll(saves / "elsewhere" / "real.save");
     ASSERT_EQ(saved.size(), 0x4000u);
     EXPECT_EQ(uint8_t(saved[0]), 0x22);
+}
+
+// Games that count their sessions in their save: each start adds one to
+// the first byte and writes the game's own mark to the second.
+Bytes Z80Counter(uint8_t mark)
+{
+    Bytes rom(0x8000, '\0');
+    const uint8_t code[] = {0xF3, 0x3E, 0x08, 0x32, 0xFC, 0xFF, 0x3A, 0x00, 0x80, 0x3C,
+                            0x32, 0x00, 0x80, 0x3E, mark, 0x32, 0x01, 0x80, 0x76};
+    rom.replace(0, sizeof code, reinterpret_cast<const char *>(code), sizeof code);
+    return rom;
+}
+
+Bytes NesCounter(uint8_t mark)
+{
+    Bytes image = NesWriter(0);
+    // LDA $6000; CLC; ADC #1; STA $6000; LDA #mark; STA $6001; JMP *
+    const uint8_t code[] = {0xAD, 0x00, 0x60, 0x18, 0x69, 0x01, 0x8D, 0x00, 0x60,
+                            0xA9, mark, 0x8D, 0x01, 0x60, 0x4C, 0x0E, 0xC0};
+    image.replace(16, sizeof code, reinterpret_cast<const char *>(code), sizeof code);
+    return image;
+}
+
+Bytes ArmCounter(uint8_t mark)
+{
+    Bytes rom = ArmWriter(0);
+    auto word = [&](size_t at, uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            rom[at + i] = char(w >> (8 * i));
+    };
+    word(0xC4, 0xE5D01000);        // ldrb r1, [r0]
+    word(0xC8, 0xE2811001);        // add r1, r1, #1
+    word(0xCC, 0xE5C01000);        // strb r1, [r0]
+    word(0xD0, 0xE3A01000 | mark); // mov r1, #mark
+    word(0xD4, 0xE5C01001);        // strb r1, [r0, #1]
+    word(0xD8, 0xEAFFFFFE);        // b .
+    return rom;
+}
+
+Bytes Plain(const Bytes &file) { return file; }
+
+Bytes Gunzipped(const Bytes &gz)
+{
+    Bytes out(1 << 20, '\0');
+    z_stream z{};
+    inflateInit2(&z, 31);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
+    z.avail_in = uInt(gz.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return out;
+}
+
+struct Counter {
+    const Console *console;
+    Bytes (*game)(uint8_t mark);
+    Bytes (*ram)(const Bytes &file); // the save memory a battery file holds
+    size_t at;                       // where in it the count and mark lie
+    uint8_t first;                   // the count after the first session
+};
+
+// "<count>/<mark>" of each save in the folder, sorted; the game's own save
+// ("game.save" or the name given) first.
+std::string Saves(const fs::path &saves, const std::string &own, const Counter &c)
+{
+    auto read = [&](const fs::path &path) {
+        const Bytes ram = c.ram(ReadAll(path));
+        return ram.size() < c.at + 2
+                   ? std::string("?")
+                   : std::to_string(uint8_t(ram[c.at])) + "/" + std::to_string(uint8_t(ram[c.at + 1]));
+    };
+    std::vector<std::string> others;
+    for (const auto &item : fs::directory_iterator(saves)) {
+        const std::string name = item.path().filename().string();
+        if (name != own && name.ends_with(".save"))
+            others.push_back(read(item.path()));
+        else if (name.ends_with(".tmp"))
+            others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());
+    std::string text = fs::exists(saves / own) ? read(saves / own) : "none";
+    for (const std::string &other : others)
+        text += " " + other;
+    return text;
+}
+
+// Two images of one file name played in turn on each console, as runrom
+// plays them: each goes on from its own save, the other's is kept under
+// its image's name, and the user hears of each such file once.
+TEST_F(SaveFolderTest, TwoImagesOfOneNameEachGoOnFromTheirOwnSave)
+{
+    const Counter counters[] = {
+        {&kZ80, Z80Counter, Plain, 0, 1}, {&kNes, NesCounter, Plain, 0, 1}, {&kArm, ArmCounter, Gunzipped, 16, 0}};
+    for (const Counter &c : counters) {
+        SCOPED_TRACE(c.console->folder);
+        const fs::path home = root / c.console->extension,
+                       saves = home / "Documents/Saved Game Files" / c.console->folder;
+        const std::string game = std::string("game") + c.console->extension;
+        for (const char *image : {"x", "y"}) {
+            fs::create_directories(home / image);
+            WriteFile(home / image / game, c.game(*image == 'x' ? 0xA1 : 0xB2));
+        }
+        auto count = [&](int n) { return std::to_string(c.first + n - 1); };
+        const struct {
+            const char *image;
+            std::string after; // the plain save first, then the others
+            bool told;
+        } sessions[] = {
+            {"x", count(1) + "/161", false},
+            {"y", count(2) + "/178 " + count(1) + "/161", true},
+            {"x", count(2) + "/161 " + count(1) + "/161 " + count(2) + "/178", true},
+            {"y", count(3) + "/178 " + count(2) + "/161 " + count(2) + "/178", false},
+        };
+        int n = 0;
+        for (const auto &s : sessions) {
+            SCOPED_TRACE("session " + std::to_string(++n));
+            const Run run = RunImage(home, home / s.image / game);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Saves(saves, "game.save", c), s.after);
+            EXPECT_EQ(run.err.find("held the save of another image") != std::string::npos, s.told) << run.err;
+        }
+    }
+}
+
+// An image whose name is near or at the limit on one name saves, backs up
+// and goes on saving in every session.
+TEST_F(SaveFolderTest, ALongImageNameSavesInEverySession)
+{
+    const Counter c{&kZ80, Z80Counter, Plain, 0, 1};
+    for (size_t length : {250, 255}) {
+        SCOPED_TRACE(length);
+        const fs::path home = root / ("long" + std::to_string(length));
+        const fs::path saves = home / "Documents/Saved Game Files" / kZ80.folder;
+        const std::string stem(length - 4, 'g');
+        fs::create_directories(home / "images");
+        WriteFile(home / "images" / (stem + ".sms"), Z80Counter(0xA1));
+        for (int session = 1; session <= 3; ++session) {
+            const Run run = RunImage(home, home / "images" / (stem + ".sms"));
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            std::string own;
+            for (const auto &item : fs::directory_iterator(saves)) {
+                const std::string name = item.path().filename().string();
+                EXPECT_LE(name.size(), 255u);
+                if (name.ends_with(".save"))
+                    own = name;
+            }
+            // The backup holds what the session started from.
+            const std::string after = std::to_string(session) + "/161";
+            EXPECT_EQ(Saves(saves, own, c), after);
+            if (session > 1) {
+                size_t backups = 0;
+                for (const auto &item : fs::directory_iterator(saves))
+                    if (item.path().filename().string().ends_with(".save.bak")) {
+                        ++backups;
+                        EXPECT_EQ(uint8_t(ReadAll(item.path())[0]), session - 1);
+                    }
+                EXPECT_EQ(backups, 1u);
+            }
+        }
+    }
 }
 
 } // namespace

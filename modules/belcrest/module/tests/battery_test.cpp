@@ -84,6 +84,8 @@ TEST_F(BelcrestBatteryTest, CloseKeepsTheMappedPagesAndTheNextStartSeesThem)
         ASSERT_EQ(file[size_t(i)], uint8_t(i ^ 0x5A)) << i;
     EXPECT_EQ(file[256], 0);
 
+    // Another image of the name starts from that save (as from any save
+    // without one of its own); the save it replaces is kept, once told.
     Play(Writer(true));
     EXPECT_EQ(seen1, 0x5A) << "the program sees the saved page";
     EXPECT_EQ(seen2, 0x00);
@@ -93,6 +95,9 @@ TEST_F(BelcrestBatteryTest, CloseKeepsTheMappedPagesAndTheNextStartSeesThem)
         ASSERT_EQ(file[size_t(i)], uint8_t(i ^ 0x5A)) << i;
         ASSERT_EQ(file[16384 + size_t(i)], uint8_t(i ^ 0xA5)) << i;
     }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("held the save of another image"), std::string::npos) << messages[0];
+    messages.clear();
 
     // A run that maps only page 1 keeps page 2.
     Play(Reader());

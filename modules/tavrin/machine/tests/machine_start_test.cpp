@@ -321,7 +321,7 @@ TEST_F(MachineStartTest, TheBatteryFileIsReadAtStartAndWrittenAtShutdown)
     size_t files = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder.Path("")))
         ++files;
-    EXPECT_EQ(files, 2u) << "the game and its one battery file";
+    EXPECT_EQ(files, 3u) << "the game, its one battery file and the battery file's record";
     EXPECT_EQ(TrackedCount(), 0u);
     EXPECT_EQ(SaveRam, nullptr);
 }
