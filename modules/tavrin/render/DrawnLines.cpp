@@ -11,6 +11,8 @@
 namespace Tavrin {
 
 uint64_t ReusedLineCount = 0;
+uint64_t ReusedBackgroundCount = 0;
+bool DrawnLinesKept = true;
 
 namespace {
 
@@ -48,21 +50,59 @@ uint32_t vramGeneration = 0;
 uint32_t spriteLineGenerations[Lines];
 uint32_t spriteChanges = 0;
 
-LineInputs kept[Lines];
-bool keptValid[Lines];
-// Per line, how many of its drawings in a row (up to 2) had inputs other
-// than the drawing before. A line that keeps changing is not kept: copying
-// its pixels would cost every frame and pay in none. Once its inputs hold
-// still for a frame it is kept again.
-uint8_t changingFrames[Lines];
-uint16_t keptPixels[Lines][PictureWidth];
+// What is kept of a line's drawing: the inputs it was last drawn with and,
+// unless they keep changing, its pixels. A line whose inputs changed two
+// drawings in a row (up to 2 counted) is not kept: copying its pixels
+// would cost every frame and pay in none. Once its inputs hold still for a
+// frame it is kept again.
+struct KeptLine {
+    LineInputs inputs;
+    bool valid;
+    uint8_t changingFrames;
+    uint16_t pixels[PictureWidth];
+
+    // Takes the inputs of this drawing; true when they equal the last ones
+    // and pixels are kept for them.
+    bool Take(const LineInputs &in)
+    {
+        uint64_t differ = 0;
+        for (uint32_t k = 0; k < InputWords; ++k)
+            differ |= in.words[k] ^ inputs.words[k];
+        changingFrames = differ == 0 ? 0 : changingFrames < 2 ? changingFrames + 1 : 2;
+        if (differ != 0 || !valid) {
+            // The record now holds this drawing's inputs, its pixels not yet.
+            inputs = in;
+            valid = false;
+            return false;
+        }
+        return true;
+    }
+    void Keep(const uint16_t *row)
+    {
+        if (changingFrames >= 2)
+            return;
+        valid = true;
+        std::memcpy(pixels, row, sizeof pixels);
+    }
+};
+
+// Whole lines, and the backgrounds of lines whose sprites all lie in front
+// of their backgrounds: what such a line shows before its sprites are
+// drawn, kept for the line's inputs but its sprites, so that sprites moving
+// over a still picture cost their own drawing only.
+KeptLine lines[Lines];
+KeptLine backgrounds[Lines];
+// The inputs ReuseDrawnLine gathered last.
+LineInputs gathered;
+
+// The half-word of the inputs that counts the changes of the line's sprites.
+constexpr uint32_t SpriteWord = DisplayRegisterWords + 12;
+constexpr uint64_t SpriteGenerationBits = 0xFFFFFFFFu;
 
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t(low) | uint64_t(high) << 32; }
 inline uint64_t Pair(const int32_t two[2]) { return Pair(uint32_t(two[0]), uint32_t(two[1])); }
 
-// Puts the line's inputs in its record: true when they all equal what the
-// record held.
-bool GatherInto(LineInputs &record, uint32_t line)
+LineInputs GatherInputs(uint32_t line)
 {
     LineInputs in;
     const uint8_t *io = RenderIoBlock();
@@ -82,14 +122,8 @@ bool GatherInto(LineInputs &record, uint32_t line)
     w[10] = Pair(BgPc);
     w[11] = Pair(BgPd);
     w[12] = Pair(spriteLineGenerations[line], PaletteGeneration);
-    static_assert(DisplayRegisterWords + 13 == InputWords);
-    uint64_t differ = 0;
-    for (uint32_t k = 0; k < InputWords; ++k)
-        differ |= in.words[k] ^ record.words[k];
-    if (differ == 0)
-        return true;
-    record = in;
-    return false;
+    static_assert(DisplayRegisterWords + 13 == InputWords && SpriteWord == DisplayRegisterWords + 12);
+    return in;
 }
 
 // Marks the lines the box of the entry at e covers on the screen, counted
@@ -158,28 +192,35 @@ void NoteOamContent()
     std::memcpy(seenOam, oam, OamBytes);
 }
 
-void ForgetDrawnLines() { std::memset(keptValid, 0, sizeof keptValid); }
+void ForgetDrawnLines()
+{
+    for (uint32_t line = 0; line < Lines; ++line)
+        lines[line].valid = backgrounds[line].valid = false;
+}
 
 bool ReuseDrawnLine(uint32_t line)
 {
-    const bool same = GatherInto(kept[line], line);
-    changingFrames[line] = same ? 0 : changingFrames[line] < 2 ? changingFrames[line] + 1 : 2;
-    if (!same || !keptValid[line]) {
-        // The record now holds this drawing's inputs, its pixels not yet.
-        keptValid[line] = false;
+    gathered = GatherInputs(line);
+    if (!lines[line].Take(gathered))
         return false;
-    }
-    std::memcpy(FrameRow(line) + PictureColumn, keptPixels[line], sizeof keptPixels[line]);
+    std::memcpy(FrameRow(line) + PictureColumn, lines[line].pixels, sizeof lines[line].pixels);
     ++ReusedLineCount;
     return true;
 }
 
-void KeepDrawnLine(uint32_t line)
+void KeepDrawnLine(uint32_t line) { lines[line].Keep(FrameRow(line) + PictureColumn); }
+
+bool ReuseKeptBackgrounds(uint32_t line)
 {
-    if (changingFrames[line] >= 2)
-        return;
-    keptValid[line] = true;
-    std::memcpy(keptPixels[line], FrameRow(line) + PictureColumn, sizeof keptPixels[line]);
+    LineInputs in = gathered;
+    in.words[SpriteWord] &= ~SpriteGenerationBits;
+    if (!backgrounds[line].Take(in))
+        return false;
+    std::memcpy(FrameRow(line) + PictureColumn, backgrounds[line].pixels, sizeof backgrounds[line].pixels);
+    ++ReusedBackgroundCount;
+    return true;
 }
+
+void KeepBackgrounds(uint32_t line) { backgrounds[line].Keep(FrameRow(line) + PictureColumn); }
 
 } // namespace Tavrin
