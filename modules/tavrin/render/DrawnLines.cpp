@@ -38,6 +38,10 @@ constexpr uint64_t WithoutStatus = 0xFFFFFFFFu;
 struct LineInputs {
     uint64_t words[InputWords];
 };
+// The word of the inputs whose low half counts the changes of the line's
+// sprites.
+constexpr uint32_t SpriteWord = DisplayRegisterWords + 12;
+constexpr uint64_t SpriteGenerationBits = 0xFFFFFFFFu;
 
 uint8_t seenVram[VramBytes];
 uint8_t seenOam[OamBytes];
@@ -61,13 +65,14 @@ struct KeptLine {
     uint8_t changingFrames;
     uint16_t pixels[PictureWidth];
 
-    // Takes the inputs of this drawing; true when they equal the last ones
-    // and pixels are kept for them.
-    bool Take(const LineInputs &in)
+    // Takes the inputs of this drawing, those of the sprite word's bits
+    // in spriteBits only; true when they equal the last ones and pixels are
+    // kept for them.
+    bool Take(const LineInputs &in, uint64_t spriteBits)
     {
         uint64_t differ = 0;
         for (uint32_t k = 0; k < InputWords; ++k)
-            differ |= in.words[k] ^ inputs.words[k];
+            differ |= (in.words[k] ^ inputs.words[k]) & (k == SpriteWord ? spriteBits : ~uint64_t(0));
         changingFrames = differ == 0 ? 0 : changingFrames < 2 ? changingFrames + 1 : 2;
         if (differ != 0 || !valid) {
             // The record now holds this drawing's inputs, its pixels not yet.
@@ -92,13 +97,6 @@ struct KeptLine {
 // over a still picture cost their own drawing only.
 KeptLine lines[Lines];
 KeptLine backgrounds[Lines];
-// The inputs ReuseDrawnLine gathered last.
-LineInputs gathered;
-
-// The half-word of the inputs that counts the changes of the line's sprites.
-constexpr uint32_t SpriteWord = DisplayRegisterWords + 12;
-constexpr uint64_t SpriteGenerationBits = 0xFFFFFFFFu;
-
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t(low) | uint64_t(high) << 32; }
 inline uint64_t Pair(const int32_t two[2]) { return Pair(uint32_t(two[0]), uint32_t(two[1])); }
 
@@ -200,8 +198,7 @@ void ForgetDrawnLines()
 
 bool ReuseDrawnLine(uint32_t line)
 {
-    gathered = GatherInputs(line);
-    if (!lines[line].Take(gathered))
+    if (!lines[line].Take(GatherInputs(line), ~uint64_t(0)))
         return false;
     std::memcpy(FrameRow(line) + PictureColumn, lines[line].pixels, sizeof lines[line].pixels);
     ++ReusedLineCount;
@@ -212,9 +209,8 @@ void KeepDrawnLine(uint32_t line) { lines[line].Keep(FrameRow(line) + PictureCol
 
 bool ReuseKeptBackgrounds(uint32_t line)
 {
-    LineInputs in = gathered;
-    in.words[SpriteWord] &= ~SpriteGenerationBits;
-    if (!backgrounds[line].Take(in))
+    // The line's record holds the inputs ReuseDrawnLine gathered.
+    if (!backgrounds[line].Take(lines[line].inputs, ~SpriteGenerationBits))
         return false;
     std::memcpy(FrameRow(line) + PictureColumn, backgrounds[line].pixels, sizeof backgrounds[line].pixels);
     ++ReusedBackgroundCount;
