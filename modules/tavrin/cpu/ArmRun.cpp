@@ -15,10 +15,15 @@ namespace {
 
 [[gnu::always_inline]] inline void ArmExecute(ArmState *s, uint32_t op)
 {
-    if (ConditionPasses(op >> 28, s->cpsr))
+    // Most instructions run always (condition 0xE): the flags need no look.
+    if (op >= 0xE0000000u) {
+        if (op < 0xF0000000u) [[likely]]
+            ArmOpcodeTable[ArmTableIndex(op)](s, op);
+        else
+            ReportUndefinedOpcode(s, op);
+    } else if (ConditionPasses(op >> 28, s->cpsr)) {
         ArmOpcodeTable[ArmTableIndex(op)](s, op);
-    else if ((op >> 28) == 0xF)
-        ReportUndefinedOpcode(s, op);
+    }
 }
 
 [[gnu::always_inline]] inline void ArmStep(ArmState *s)
