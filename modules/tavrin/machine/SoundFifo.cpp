@@ -83,47 +83,50 @@ void RingPut(uint32_t channel, int8_t sample, uint64_t n)
 
 // The next `run` bytes of the FIFO (at most its count) played, one a
 // sample, into the channel's ring.
-void PlayQueued(uint32_t channel, DirectFifo &f, uint32_t run)
+template <uint32_t Channel>
+void PlayQueued(DirectFifo &f, uint32_t run)
 {
-    PcmWritten[channel] += run;
+    PcmWritten[Channel] += run;
     f.count -= run;
     const uint32_t size = RingBytes();
-    uint8_t *ring = PcmBuffer[channel];
+    uint8_t *ring = PcmBuffer[Channel];
+    uint32_t head = f.head;
     if (!ring || size == 0) {
-        f.head = (f.head + run) % FifoBytes;
-        f.playing = int8_t(f.bytes[(f.head + FifoBytes - 1) % FifoBytes]);
-        return;
+        head = (head + run) % FifoBytes;
+    } else {
+        uint32_t at = RingPosition(Channel, size);
+        for (uint32_t k = 0; k < run; ++k) {
+            ring[at] = f.bytes[head];
+            head = (head + 1) % FifoBytes;
+            at = at + 1 == size ? 0 : at + 1;
+        }
+        PcmWritePos[Channel] = at;
     }
-    uint32_t at = RingPosition(channel, size);
-    for (uint32_t k = 0; k < run; ++k) {
-        ring[at] = f.bytes[f.head];
-        f.head = (f.head + 1) % FifoBytes;
-        at = at + 1 == size ? 0 : at + 1;
-    }
-    f.playing = int8_t(f.bytes[(f.head + FifoBytes - 1) % FifoBytes]);
-    PcmWritePos[channel] = at;
+    f.head = head;
+    f.playing = int8_t(f.bytes[(head + FifoBytes - 1) % FifoBytes]);
 }
 
 // Each sample plays the FIFO's next byte, and each byte played that leaves
 // no more than RequestLevel queued asks the DMA for more: the bytes above
 // that level go in one run, with no request between them.
-void PlaySamples(uint32_t channel, uint64_t n)
+template <uint32_t Channel>
+void PlaySamples(uint64_t n)
 {
-    DirectFifo &f = Fifo[channel];
+    DirectFifo &f = Fifo[Channel];
     while (n > 0) {
         if (f.count == 0) {
-            RefillSoundFifo(channel);
+            RefillSoundFifo(Channel);
             if (f.count == 0) {
                 // Nothing comes: the channel holds its last sample.
-                RingPut(channel, f.playing, n);
+                RingPut(Channel, f.playing, n);
                 return;
             }
         }
         const uint32_t run = uint32_t(std::min<uint64_t>(n, f.count > RequestLevel ? f.count - RequestLevel : 1));
-        PlayQueued(channel, f, run);
+        PlayQueued<Channel>(f, run);
         n -= run;
         if (f.count <= RequestLevel)
-            RefillSoundFifo(channel);
+            RefillSoundFifo(Channel);
     }
 }
 
@@ -162,9 +165,10 @@ void PlayFifoSamples(uint32_t timer, uint64_t overflows)
 {
     // Playing changes no sound control.
     const uint32_t control = IoGet(Io::SoundCntH);
-    for (uint32_t channel = 0; channel < 2; ++channel)
-        if (((control >> Channels[channel].timerBit) & 1) == timer)
-            PlaySamples(channel, overflows);
+    if (((control >> Channels[0].timerBit) & 1) == timer)
+        PlaySamples<0>(overflows);
+    if (((control >> Channels[1].timerBit) & 1) == timer)
+        PlaySamples<1>(overflows);
 }
 
 bool RefillSoundFifo(uint32_t channel)
