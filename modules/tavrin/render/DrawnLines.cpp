@@ -70,9 +70,10 @@ struct KeptLine {
     // kept for them.
     bool Take(const LineInputs &in, uint64_t spriteBits)
     {
-        uint64_t differ = 0;
-        for (uint32_t k = 0; k < InputWords; ++k)
-            differ |= (in.words[k] ^ inputs.words[k]) & (k == SpriteWord ? spriteBits : ~uint64_t(0));
+        static_assert(SpriteWord == InputWords - 1);
+        uint64_t differ = (in.words[SpriteWord] ^ inputs.words[SpriteWord]) & spriteBits;
+        for (uint32_t k = 0; k < SpriteWord; ++k)
+            differ |= in.words[k] ^ inputs.words[k];
         changingFrames = differ == 0 ? 0 : changingFrames < 2 ? changingFrames + 1 : 2;
         if (differ != 0 || !valid) {
             // The record now holds this drawing's inputs, its pixels not yet.
