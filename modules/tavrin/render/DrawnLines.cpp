@@ -54,33 +54,28 @@ uint32_t vramGeneration = 0;
 uint32_t spriteLineGenerations[Lines];
 uint32_t spriteChanges = 0;
 
-// What is kept of a line's drawing: the inputs it was last drawn with and,
-// unless they keep changing, its pixels. A line whose inputs changed two
-// drawings in a row (up to 2 counted) is not kept: copying its pixels
-// would cost every frame and pay in none. Once its inputs hold still for a
-// frame it is kept again.
-struct KeptLine {
-    LineInputs inputs;
+// Pixels kept for the inputs of a drawing. Pixels whose inputs changed two
+// drawings in a row (up to 2 counted) are not kept: copying them would cost
+// every frame and pay in none. Once the inputs hold still for a frame they
+// are kept again.
+struct KeptPixels {
     bool valid;
     uint8_t changingFrames;
     uint16_t pixels[PictureWidth];
 
-    // Takes the inputs of this drawing, those of the sprite word's bits
-    // in spriteBits only; true when they equal the last ones and pixels are
-    // kept for them.
-    bool Take(const LineInputs &in, uint64_t spriteBits)
+    // A drawing whose inputs changed (or not) since the last.
+    void Note(bool changed)
     {
-        static_assert(SpriteWord == InputWords - 1);
-        uint64_t differ = (in.words[SpriteWord] ^ inputs.words[SpriteWord]) & spriteBits;
-        for (uint32_t k = 0; k < SpriteWord; ++k)
-            differ |= in.words[k] ^ inputs.words[k];
-        changingFrames = differ == 0 ? 0 : changingFrames < 2 ? changingFrames + 1 : 2;
-        if (differ != 0 || !valid) {
-            // The record now holds this drawing's inputs, its pixels not yet.
-            inputs = in;
-            valid = false;
+        changingFrames = !changed ? 0 : changingFrames < 2 ? changingFrames + 1 : 2;
+        valid &= !changed;
+    }
+    // Copies the pixels into the picture's part of the row; false when none
+    // are kept.
+    bool CopyTo(uint16_t *row) const
+    {
+        if (!valid)
             return false;
-        }
+        std::memcpy(row, pixels, sizeof pixels);
         return true;
     }
     void Keep(const uint16_t *row)
@@ -92,12 +87,17 @@ struct KeptLine {
     }
 };
 
-// Whole lines, and the backgrounds of lines whose sprites all lie in front
-// of their backgrounds: what such a line shows before its sprites are
-// drawn, kept for the line's inputs but its sprites, so that sprites moving
-// over a still picture cost their own drawing only.
+// What is kept of a line: the inputs of its last drawing, its pixels then
+// and, for a line whose sprites all lie in front of its backgrounds, what
+// it showed below them, kept for as long as the inputs but the sprites stay
+// the same, so that sprites moving over a still picture cost their own
+// drawing only.
+struct KeptLine {
+    LineInputs inputs;
+    KeptPixels whole, backgrounds;
+};
 KeptLine lines[Lines];
-KeptLine backgrounds[Lines];
+
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t(low) | uint64_t(high) << 32; }
 inline uint64_t Pair(const int32_t two[2]) { return Pair(uint32_t(two[0]), uint32_t(two[1])); }
 
@@ -193,31 +193,41 @@ void NoteOamContent()
 
 void ForgetDrawnLines()
 {
-    for (uint32_t line = 0; line < Lines; ++line)
-        lines[line].valid = backgrounds[line].valid = false;
+    for (KeptLine &k : lines)
+        k.whole.valid = k.backgrounds.valid = false;
 }
 
 bool ReuseDrawnLine(uint32_t line)
 {
-    if (!lines[line].Take(GatherInputs(line), ~uint64_t(0)))
+    KeptLine &k = lines[line];
+    const LineInputs in = GatherInputs(line);
+    // Everything but the sprites' generation, then that.
+    static_assert(SpriteWord == InputWords - 1);
+    const uint64_t last = in.words[SpriteWord] ^ k.inputs.words[SpriteWord];
+    uint64_t differ = last & ~SpriteGenerationBits;
+    for (uint32_t n = 0; n < SpriteWord; ++n)
+        differ |= in.words[n] ^ k.inputs.words[n];
+    const bool spritesDiffer = (last & SpriteGenerationBits) != 0;
+    k.backgrounds.Note(differ != 0);
+    k.whole.Note(differ != 0 || spritesDiffer);
+    if (differ != 0 || spritesDiffer)
+        k.inputs = in;
+    if (!k.whole.CopyTo(FrameRow(line) + PictureColumn))
         return false;
-    std::memcpy(FrameRow(line) + PictureColumn, lines[line].pixels, sizeof lines[line].pixels);
     ++ReusedLineCount;
     return true;
 }
 
-void KeepDrawnLine(uint32_t line) { lines[line].Keep(FrameRow(line) + PictureColumn); }
+void KeepDrawnLine(uint32_t line) { lines[line].whole.Keep(FrameRow(line) + PictureColumn); }
 
 bool ReuseKeptBackgrounds(uint32_t line)
 {
-    // The line's record holds the inputs ReuseDrawnLine gathered.
-    if (!backgrounds[line].Take(lines[line].inputs, ~SpriteGenerationBits))
+    if (!lines[line].backgrounds.CopyTo(FrameRow(line) + PictureColumn))
         return false;
-    std::memcpy(FrameRow(line) + PictureColumn, backgrounds[line].pixels, sizeof backgrounds[line].pixels);
     ++ReusedBackgroundCount;
     return true;
 }
 
-void KeepBackgrounds(uint32_t line) { backgrounds[line].Keep(FrameRow(line) + PictureColumn); }
+void KeepBackgrounds(uint32_t line) { lines[line].backgrounds.Keep(FrameRow(line) + PictureColumn); }
 
 } // namespace Tavrin
