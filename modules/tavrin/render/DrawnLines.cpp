@@ -54,14 +54,15 @@ uint32_t vramGeneration = 0;
 uint32_t spriteLineGenerations[Lines];
 uint32_t spriteChanges = 0;
 
-// Pixels kept for the inputs of a drawing. Pixels whose inputs changed two
-// drawings in a row (up to 2 counted) are not kept: copying them would cost
-// every frame and pay in none. Once the inputs hold still for a frame they
-// are kept again.
-struct KeptPixels {
+using LinePixels = uint16_t[PictureWidth];
+
+// Whether pixels are kept for the inputs of the last drawing. Pixels whose
+// inputs changed two drawings in a row (up to 2 counted) are not kept:
+// copying them would cost every frame and pay in none. Once the inputs hold
+// still for a frame they are kept again.
+struct Kept {
     bool valid;
     uint8_t changingFrames;
-    uint16_t pixels[PictureWidth];
 
     // A drawing whose inputs changed (or not) since the last.
     void Note(bool changed)
@@ -69,16 +70,16 @@ struct KeptPixels {
         changingFrames = !changed ? 0 : changingFrames < 2 ? changingFrames + 1 : 2;
         valid &= !changed;
     }
-    // Copies the pixels into the picture's part of the row; false when none
-    // are kept.
-    bool CopyTo(uint16_t *row) const
+    // Copies the kept pixels into the picture's part of the row; false when
+    // none are kept.
+    bool CopyTo(uint16_t *row, const LinePixels &pixels) const
     {
         if (!valid)
             return false;
         std::memcpy(row, pixels, sizeof pixels);
         return true;
     }
-    void Keep(const uint16_t *row)
+    void Keep(LinePixels &pixels, const uint16_t *row)
     {
         if (changingFrames >= 2)
             return;
@@ -91,12 +92,15 @@ struct KeptPixels {
 // and, for a line whose sprites all lie in front of its backgrounds, what
 // it showed below them, kept for as long as the inputs but the sprites stay
 // the same, so that sprites moving over a still picture cost their own
-// drawing only.
+// drawing only. The pixels below the sprites lie apart, where only such
+// lines touch them.
 struct KeptLine {
     LineInputs inputs;
-    KeptPixels whole, backgrounds;
+    Kept whole, backgrounds;
+    LinePixels pixels;
 };
 KeptLine lines[Lines];
+LinePixels backgroundPixels[Lines];
 
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t(low) | uint64_t(high) << 32; }
 inline uint64_t Pair(const int32_t two[2]) { return Pair(uint32_t(two[0]), uint32_t(two[1])); }
@@ -212,22 +216,31 @@ bool ReuseDrawnLine(uint32_t line)
     k.whole.Note(differ != 0 || spritesDiffer);
     if (differ != 0 || spritesDiffer)
         k.inputs = in;
-    if (!k.whole.CopyTo(FrameRow(line) + PictureColumn))
+    if (!k.whole.CopyTo(FrameRow(line) + PictureColumn, k.pixels))
         return false;
     ++ReusedLineCount;
     return true;
 }
 
-void KeepDrawnLine(uint32_t line) { lines[line].whole.Keep(FrameRow(line) + PictureColumn); }
+void KeepDrawnLine(uint32_t line) { lines[line].whole.Keep(lines[line].pixels, FrameRow(line) + PictureColumn); }
+
+bool BackgroundsKept(uint32_t line)
+{
+    const Kept &b = lines[line].backgrounds;
+    return b.valid || b.changingFrames < 2;
+}
 
 bool ReuseKeptBackgrounds(uint32_t line)
 {
-    if (!lines[line].backgrounds.CopyTo(FrameRow(line) + PictureColumn))
+    if (!lines[line].backgrounds.CopyTo(FrameRow(line) + PictureColumn, backgroundPixels[line]))
         return false;
     ++ReusedBackgroundCount;
     return true;
 }
 
-void KeepBackgrounds(uint32_t line) { lines[line].backgrounds.Keep(FrameRow(line) + PictureColumn); }
+void KeepBackgrounds(uint32_t line)
+{
+    lines[line].backgrounds.Keep(backgroundPixels[line], FrameRow(line) + PictureColumn);
+}
 
 } // namespace Tavrin

@@ -50,10 +50,13 @@ bool ReuseDrawnLine(uint32_t line);
 void KeepDrawnLine(uint32_t line);
 
 // For a line whose sprites all lie in front of its backgrounds, after
-// ReuseDrawnLine found it changed: when its inputs but the sprites equal
-// those its backgrounds were kept with, copies the kept pixels (what the
-// line shows before its sprites) into its frame-buffer row and returns
-// true. KeepBackgrounds keeps them from the row, drawn up to the sprites.
+// ReuseDrawnLine found it changed: whether its backgrounds are kept, or
+// would be if drawn now (their inputs do not keep changing). When its
+// inputs but the sprites equal those its backgrounds were kept with,
+// ReuseKeptBackgrounds copies the kept pixels (what the line shows before
+// its sprites) into its frame-buffer row and returns true; KeepBackgrounds
+// keeps them from the row, drawn up to the sprites.
+bool BackgroundsKept(uint32_t line);
 bool ReuseKeptBackgrounds(uint32_t line);
 void KeepBackgrounds(uint32_t line);
 

@@ -474,9 +474,11 @@ void RenderLine()
     // and one layer alone on the line has nothing in front of it.
     uint32_t bandsOnLine = 0;
     const bool ordered = frontToBack && backgroundCalls > 0 && callCount > 1 && SetBandRanges(line, bandsOnLine);
-    // The backgrounds below the sprites are kept only where the sprites
-    // have no say in them.
-    if (keeping && ordered && SpritesInFront() && WindowIgnoresSprites())
+    // The backgrounds below the sprites are kept where there are sprites
+    // and they have no say in the backgrounds, unless the backgrounds
+    // change every frame anyway.
+    if (keeping && ordered && bandsOnLine > 0 && BackgroundsKept(line) && SpritesInFront() &&
+        WindowIgnoresSprites())
         DrawOverBackgrounds(line);
     else if (ordered && backgroundCalls + bandsOnLine > 1)
         DrawFrontToBack(line);
