@@ -324,32 +324,35 @@ protected:
         }
     }
 
+    // Runs a script with lines kept and, on a machine started afresh, with
+    // none kept: the pictures must agree, and more than an eighth of the
+    // lines must have been copies (as counted by copies).
+    template <class Script>
+    void ExpectCopiesEqualDrawing(Script script, const uint64_t &copies)
+    {
+        const uint64_t before = copies;
+        const auto copied = script(false);
+        const uint64_t reused = copies - before;
+        ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
+        const auto drawn = script(true);
+        EXPECT_GT(reused, uint64_t(Frames * 160 / 8));
+        ExpectSamePictures(copied, drawn);
+    }
+
     static constexpr uint32_t MovingSprites = 24;
     std::mt19937 rng;
 };
 
 TEST_F(LineReuseTest, CopiedLinesEqualDrawnOnes)
 {
-    const uint64_t reusedBefore = ReusedLineCount;
-    const auto copied = Run(false);
-    const uint64_t reused = ReusedLineCount - reusedBefore;
-    ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
-    const auto drawn = Run(true);
     // Many lines of the quiet frames are copied.
-    EXPECT_GT(reused, uint64_t(Frames * 160 / 8));
-    ExpectSamePictures(copied, drawn);
+    ExpectCopiesEqualDrawing([this](bool forget) { return Run(forget); }, ReusedLineCount);
 }
 
 TEST_F(LineReuseTest, SpritesOverCopiedBackgroundsEqualDrawnLines)
 {
-    const uint64_t reusedBefore = ReusedBackgroundCount;
-    const auto copied = RunSpritesOverPicture(false);
-    const uint64_t reused = ReusedBackgroundCount - reusedBefore;
-    ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
-    const auto drawn = RunSpritesOverPicture(true);
     // Many lines have their sprites drawn over copied backgrounds.
-    EXPECT_GT(reused, uint64_t(Frames * 160 / 8));
-    ExpectSamePictures(copied, drawn);
+    ExpectCopiesEqualDrawing([this](bool forget) { return RunSpritesOverPicture(forget); }, ReusedBackgroundCount);
 }
 
 } // namespace
