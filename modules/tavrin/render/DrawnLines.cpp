@@ -214,8 +214,10 @@ bool ReuseDrawnLine(uint32_t line)
     const bool spritesDiffer = (last & SpriteGenerationBits) != 0;
     k.backgrounds.Note(differ != 0);
     k.whole.Note(differ != 0 || spritesDiffer);
-    if (differ != 0 || spritesDiffer)
+    if (differ != 0)
         k.inputs = in;
+    else if (spritesDiffer)
+        k.inputs.words[SpriteWord] = in.words[SpriteWord];
     if (!k.whole.CopyTo(FrameRow(line) + PictureColumn, k.pixels))
         return false;
     ++ReusedLineCount;
