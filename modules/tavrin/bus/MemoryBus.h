@@ -13,6 +13,9 @@ inline constexpr uint32_t PageShift = 14;
 inline constexpr uint32_t PageSize = 1u << PageShift;
 inline constexpr uint32_t PageCount = 1u << (32 - PageShift);
 
+// Seen by no other library, so code reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 // Every entry always points at 16 KB of readable host memory: unmapped pages
 // point at DummyPage, so no access ever tests for null.
 extern uint8_t *ReadPageTable[PageCount];
@@ -63,6 +66,8 @@ inline constexpr uint8_t DirtyPalette = 0x10;
 // what VRAM holds.
 inline constexpr uint32_t VramPartShift = 11;
 extern uint64_t VramPartsStored;
+#pragma GCC visibility pop
+
 inline void NoteVramStore(uint32_t address)
 {
     uint32_t offset = address & 0x1FFFF;

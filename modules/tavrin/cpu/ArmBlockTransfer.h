@@ -57,7 +57,7 @@ void ArmBlockTransferEmpty(ArmState *s, uint32_t rn)
 }
 
 template <SlotKey K>
-void ArmOp_BlockTransfer(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ArmOp_BlockTransfer(ArmState *s, uint32_t op)
 {
     constexpr bool Pre = K.bits & 0x10, Up = K.bits & 0x08, UserBank = K.bits & 0x04;
     constexpr bool WriteBack = K.bits & 0x02, Load = K.bits & 0x01;

@@ -17,7 +17,7 @@ inline uint32_t ArmBranchOffset(uint32_t op)
 }
 
 template <SlotKey K>
-void ArmOp_Branch(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ArmOp_Branch(ArmState *s, uint32_t op)
 {
     const uint32_t next = s->r[15];
     const uint32_t target = next + ArmBranchOffset(op) + 4;
@@ -49,7 +49,7 @@ inline void ArmExchange(ArmState *s, uint32_t target)
 }
 
 template <SlotKey K>
-void ArmOp_BranchExchange(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ArmOp_BranchExchange(ArmState *s, uint32_t op)
 {
     const uint32_t rm = op & 15;
     NoteJump(s->r[15] - 4, false);

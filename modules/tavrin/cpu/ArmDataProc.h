@@ -23,7 +23,7 @@ constexpr bool AluReadsRn(uint8_t op) { return op != OpMov && op != OpMvn; }
 inline uint32_t ArmRotatedImmediate(uint32_t op) { return std::rotr(op & 0xFF, int((op >> 7) & 0x1E)); }
 
 template <SlotKey K>
-void ArmOp_DataProc(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ArmOp_DataProc(ArmState *s, uint32_t op)
 {
     constexpr uint8_t Op = K.aluOp;
     constexpr bool S = K.setFlags;

@@ -9,7 +9,7 @@
 namespace Tavrin {
 
 template <SlotKey K>
-void ArmOp_Multiply(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ArmOp_Multiply(ArmState *s, uint32_t op)
 {
     constexpr bool Accumulate = K.bits & 0x02;
     uint32_t result = s->r[op & 15] * s->r[(op >> 8) & 15];

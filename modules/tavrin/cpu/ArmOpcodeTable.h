@@ -11,7 +11,9 @@ namespace Tavrin {
 
 using ArmOpHandler = void (*)(ArmState *, uint32_t);
 
-extern const std::array<ArmOpHandler, 4096> ArmOpcodeTable;
+// Hidden from other libraries, so that the run loop reaches it at a fixed
+// place instead of looking up its address on every instruction.
+[[gnu::visibility("hidden")]] extern const std::array<ArmOpHandler, 4096> ArmOpcodeTable;
 
 inline constexpr uint32_t ArmTableIndex(uint32_t op)
 {

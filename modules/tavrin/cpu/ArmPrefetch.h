@@ -14,6 +14,9 @@
 
 namespace Tavrin {
 
+// Seen by no other library, so code reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 struct HeldFetches {
     uint32_t address[2]; // address[0] is the next instruction, then the one after
     uint32_t op[2];
@@ -40,5 +43,7 @@ bool TakeHeldFetch(ArmState *s, uint32_t &op);
 
 // Forgets what was kept (a reset, a loaded state).
 inline void DropHeldFetches() { Prefetched.count = 0; }
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

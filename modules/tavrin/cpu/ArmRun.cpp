@@ -3,9 +3,13 @@
 #include "modules/tavrin/cpu/ArmCondition.h"
 #include "modules/tavrin/cpu/ArmHooks.h"
 #include "modules/tavrin/cpu/ArmOpcodeTable.h"
+#include "modules/tavrin/cpu/ArmSlotHandler.h"
 #include "modules/tavrin/cpu/ArmPrefetch.h"
 #include "modules/tavrin/cpu/IdleLoop.h"
 #include "modules/tavrin/cpu/ThumbDecoder.h"
+
+#include <array>
+#include <iterator>
 
 namespace Tavrin {
 
@@ -15,10 +19,15 @@ namespace {
 
 [[gnu::always_inline]] inline void ArmExecute(ArmState *s, uint32_t op)
 {
-    if (ConditionPasses(op >> 28, s->cpsr))
+    // Most instructions run always (condition 0xE): the flags need no look.
+    if (op >= 0xE0000000u) {
+        if (op < 0xF0000000u) [[likely]]
+            ArmOpcodeTable[ArmTableIndex(op)](s, op);
+        else
+            ReportUndefinedOpcode(s, op);
+    } else if (ConditionPasses(op >> 28, s->cpsr)) {
         ArmOpcodeTable[ArmTableIndex(op)](s, op);
-    else if ((op >> 28) == 0xF)
-        ReportUndefinedOpcode(s, op);
+    }
 }
 
 [[gnu::always_inline]] inline void ArmStep(ArmState *s)
@@ -112,11 +121,114 @@ template <bool Lahf>
 #undef THUMB_NEXT
 }
 
-// The ARM instructions of one slice.
-[[gnu::hot, gnu::noinline]] void ArmRunSlice(ArmState *s)
+// The slots whose handlers the ARM slice loop inlines, each given by one of
+// its table indexes (every index of the same key goes the same way): those
+// that the shared games' own ARM code runs most, nine in ten of their
+// instructions (audio mixing and copying loops), and the calls and returns.
+constexpr uint32_t InlinedSlots[] = {
+    0x0A0, // B
+    0x0B0, // BL
+    0x112, // BX Rm
+    0x028, // ADD Rd, Rn, #imm
+    0x025, // SUBS Rd, Rn, #imm
+    0x026, // RSB Rd, Rn, #imm
+    0x03A, // MOV Rd, #imm
+    0x03E, // MVN Rd, #imm
+    0x035, // CMP Rn, #imm
+    0x037, // CMN Rn, #imm
+    0x020, // AND Rd, Rn, #imm
+    0x03C, // BIC Rd, Rn, #imm
+    0x008, // ADD Rd, Rn, Rm, LSL #n
+    0x208, // ADD Rd, Rn, Rm, LSR #n
+    0x00B, // ADCS Rd, Rn, Rm, LSL #n
+    0x004, // SUB Rd, Rn, Rm, LSL #n
+    0x207, // RSBS Rd, Rn, Rm, LSR #n
+    0x018, // ORR Rd, Rn, Rm, LSL #n
+    0x200, // AND Rd, Rn, Rm, LSR #n
+    0x01A, // MOV Rd, Rm, LSL #n
+    0x21A, // MOV Rd, Rm, LSR #n
+    0x41B, // MOVS Rd, Rm, ASR #n
+    0x015, // CMP Rn, Rm, LSL #n
+    0x900, // MUL
+    0x059, // LDR Rd, [Rn, #imm]
+    0x051, // LDR Rd, [Rn, #-imm]
+    0x049, // LDR Rd, [Rn], #imm
+    0x058, // STR Rd, [Rn, #imm]
+    0x27D, // LDRB Rd, [Rn, Rm, LSR #n]
+    0xB1D, // LDRH Rd, [Rn, #imm]
+    0xB15, // LDRH Rd, [Rn, #-imm]
+    0xB1C, // STRH Rd, [Rn, #imm]
+    0xB14, // STRH Rd, [Rn, #-imm]
+    0xB0C, // STRH Rd, [Rn], #imm
+    0x089, // LDMIA Rn, {...}
+    0x08B, // LDMIA Rn!, {...}
+    0x08A, // STMIA Rn!, {...}
+    0x092, // STMDB Rn!, {...}
+};
+constexpr uint32_t InlinedCount = std::size(InlinedSlots);
+
+// For each table index, 1 + the place in InlinedSlots of a slot of its key,
+// or 0 for a call through the table.
+constexpr std::array<uint8_t, 4096> BuildInlinedEntries()
 {
-    while (s->cyclesLeft > 0)
-        ArmStep(s);
+    std::array<uint8_t, 4096> entries{};
+    for (uint32_t i = 0; i < 4096; ++i)
+        for (uint32_t k = 0; k < InlinedCount; ++k)
+            if (ClassifyArmIndex(i) == ClassifyArmIndex(InlinedSlots[k]))
+                entries[i] = uint8_t(1 + k);
+    return entries;
+}
+constexpr std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
+
+// The ARM instructions of one slice, fetched and tested as ArmStep does them,
+// with the dispatch repeated after every handler (each jump then has a
+// history of its own, as THUMB's groups have) and the handlers of the
+// slots games run most inlined; the others are called through the table.
+[[gnu::hot, gnu::noinline, gnu::optimize("no-crossjumping")]] void ArmRunSlice(ArmState *s)
+{
+    static void *const Entries[1 + InlinedCount] = {
+        &&table, &&k00, &&k01, &&k02, &&k03, &&k04, &&k05, &&k06, &&k07, &&k08, &&k09, &&k10, &&k11, &&k12,
+        &&k13, &&k14, &&k15, &&k16, &&k17, &&k18, &&k19, &&k20, &&k21, &&k22, &&k23, &&k24, &&k25, &&k26,
+        &&k27, &&k28, &&k29, &&k30, &&k31, &&k32, &&k33, &&k34, &&k35, &&k36, &&k37};
+    static_assert(InlinedCount == 38);
+    uint32_t op;
+
+#define ARM_NEXT()                                                                     \
+    do {                                                                               \
+        for (;;) {                                                                     \
+            if (s->cyclesLeft <= 0)                                                    \
+                return;                                                                \
+            const uint32_t pc = s->r[15];                                              \
+            s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];                            \
+            op = HostWord(ReadPageTable[pc >> PageShift] + (pc & 0x3FFC));             \
+            s->r[15] = pc + 4;                                                         \
+            if (op >= 0xE0000000u) [[likely]] {                                        \
+                if (op < 0xF0000000u) [[likely]]                                       \
+                    break;                                                             \
+                ReportUndefinedOpcode(s, op);                                          \
+            } else if (ConditionPasses(op >> 28, s->cpsr)) {                           \
+                break;                                                                 \
+            }                                                                          \
+        }                                                                              \
+        goto *Entries[InlinedEntries[ArmTableIndex(op)]];                              \
+    } while (0)
+#define ARM_INLINED(n)                                                                 \
+    k##n : ArmRunSlot<ClassifyArmIndex(InlinedSlots[1##n - 100])>(s, op);                \
+    ARM_NEXT();
+
+    ARM_NEXT();
+table:
+    ArmOpcodeTable[ArmTableIndex(op)](s, op);
+    ARM_NEXT();
+    ARM_INLINED(00) ARM_INLINED(01) ARM_INLINED(02) ARM_INLINED(03) ARM_INLINED(04) ARM_INLINED(05)
+    ARM_INLINED(06) ARM_INLINED(07) ARM_INLINED(08) ARM_INLINED(09) ARM_INLINED(10) ARM_INLINED(11)
+    ARM_INLINED(12) ARM_INLINED(13) ARM_INLINED(14) ARM_INLINED(15) ARM_INLINED(16) ARM_INLINED(17)
+    ARM_INLINED(18) ARM_INLINED(19) ARM_INLINED(20) ARM_INLINED(21) ARM_INLINED(22) ARM_INLINED(23)
+    ARM_INLINED(24) ARM_INLINED(25) ARM_INLINED(26) ARM_INLINED(27) ARM_INLINED(28) ARM_INLINED(29)
+    ARM_INLINED(30) ARM_INLINED(31) ARM_INLINED(32) ARM_INLINED(33) ARM_INLINED(34) ARM_INLINED(35)
+    ARM_INLINED(36) ARM_INLINED(37)
+#undef ARM_INLINED
+#undef ARM_NEXT
 }
 
 } // namespace

@@ -60,6 +60,9 @@ inline constexpr uint32_t ModeAbort = 0x17;
 inline constexpr uint32_t ModeUndefined = 0x1B;
 inline constexpr uint32_t ModeSystem = 0x1F;
 
+// Seen by no other library, so code reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 // The one console CPU of the machine. The bus functions charge its cycles and
 // the BIOS read protection looks at its r15.
 extern ArmState ConsoleCpu;
@@ -125,5 +128,7 @@ inline void ArmRestoreSpsr(ArmState *s)
 // image before anything is copied into the record.
 void ArmWriteImage(const ArmState &s, Zorvan::ByteWriter &out);
 bool ArmReadImage(ArmState &s, Zorvan::ByteReader &in);
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

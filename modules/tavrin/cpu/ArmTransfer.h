@@ -26,7 +26,7 @@ inline void FinishLoad(ArmState *s, uint32_t rd, uint32_t rn, bool writeBack, ui
 }
 
 template <SlotKey K>
-void ArmOp_LoadStore(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ArmOp_LoadStore(ArmState *s, uint32_t op)
 {
     using namespace transfer_bits;
     constexpr bool Pre = K.bits & P, Up = K.bits & U, Byte = K.bits & B, Load = K.bits & L;
@@ -65,7 +65,7 @@ void ArmOp_LoadStore(ArmState *s, uint32_t op)
 }
 
 template <SlotKey K>
-void ArmOp_LoadStoreHalf(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ArmOp_LoadStoreHalf(ArmState *s, uint32_t op)
 {
     using namespace transfer_bits;
     constexpr bool Pre = K.bits & P, Up = K.bits & U, Imm = K.bits & I;

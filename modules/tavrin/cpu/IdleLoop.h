@@ -14,6 +14,9 @@
 
 namespace Tavrin {
 
+// Seen by no other library, so code reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 // Longest body (in bytes, branch excluded) the watch looks at.
 inline constexpr uint32_t IdleBodyBytes = 64;
 
@@ -57,5 +60,7 @@ void IdleLoopTurn(ArmState *s, uint32_t branchPc, uint32_t target, bool thumb);
 // without effect. Exposed for the tests.
 bool ThumbOpIsPure(uint32_t op);
 bool ArmOpIsPure(uint32_t op);
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

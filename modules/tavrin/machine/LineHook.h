@@ -10,6 +10,9 @@
 
 namespace Tavrin {
 
+// Seen by no other library, so code reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 inline constexpr int32_t VisibleCycles = 960;
 inline constexpr int32_t HBlankCycles = 272;
 inline constexpr uint32_t LinesPerFrame = 228;
@@ -48,5 +51,7 @@ void ResumeMachineClock(uint32_t timerLead);
 // What a state keeps of the clock: how far the timer words are past the
 // start of the running slice.
 uint32_t TimerLead();
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

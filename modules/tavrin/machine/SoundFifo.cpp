@@ -49,6 +49,14 @@ void Queue(DirectFifo &f, uint8_t byte)
     ++f.count;
 }
 
+// The ring byte a channel's next sample goes to: PcmWritePos, unless a
+// loaded state left it past the ring.
+uint32_t RingPosition(uint32_t channel, uint32_t size)
+{
+    const uint32_t at = PcmWritePos[channel];
+    return at < size ? at : at % size;
+}
+
 // `n` more samples of value `sample` into the channel's ring.
 void RingPut(uint32_t channel, int8_t sample, uint64_t n)
 {
@@ -57,7 +65,7 @@ void RingPut(uint32_t channel, int8_t sample, uint64_t n)
     uint8_t *ring = PcmBuffer[channel];
     if (!ring || size == 0)
         return;
-    uint32_t at = PcmWritePos[channel] % size;
+    uint32_t at = RingPosition(channel, size);
     if (n >= size) {
         // Only the last turn of the ring stays.
         std::memset(ring, uint8_t(sample), size);
@@ -73,25 +81,52 @@ void RingPut(uint32_t channel, int8_t sample, uint64_t n)
     PcmWritePos[channel] = at;
 }
 
-void PlaySamples(uint32_t channel, uint64_t n)
+// The next `run` bytes of the FIFO (at most its count) played, one a
+// sample, into the channel's ring.
+template <uint32_t Channel>
+void PlayQueued(DirectFifo &f, uint32_t run)
 {
-    DirectFifo &f = Fifo[channel];
+    PcmWritten[Channel] += run;
+    f.count -= run;
+    const uint32_t size = RingBytes();
+    uint8_t *ring = PcmBuffer[Channel];
+    uint32_t head = f.head;
+    if (!ring || size == 0) {
+        head = (head + run) % FifoBytes;
+    } else {
+        uint32_t at = RingPosition(Channel, size);
+        for (uint32_t k = 0; k < run; ++k) {
+            ring[at] = f.bytes[head];
+            head = (head + 1) % FifoBytes;
+            at = at + 1 == size ? 0 : at + 1;
+        }
+        PcmWritePos[Channel] = at;
+    }
+    f.head = head;
+    f.playing = int8_t(f.bytes[(head + FifoBytes - 1) % FifoBytes]);
+}
+
+// Each sample plays the FIFO's next byte, and each byte played that leaves
+// no more than RequestLevel queued asks the DMA for more: the bytes above
+// that level go in one run, with no request between them.
+template <uint32_t Channel>
+void PlaySamples(uint64_t n)
+{
+    DirectFifo &f = Fifo[Channel];
     while (n > 0) {
         if (f.count == 0) {
-            RefillSoundFifo(channel);
+            RefillSoundFifo(Channel);
             if (f.count == 0) {
                 // Nothing comes: the channel holds its last sample.
-                RingPut(channel, f.playing, n);
+                RingPut(Channel, f.playing, n);
                 return;
             }
         }
-        f.playing = int8_t(f.bytes[f.head]);
-        f.head = (f.head + 1) % FifoBytes;
-        --f.count;
-        RingPut(channel, f.playing, 1);
-        --n;
+        const uint32_t run = uint32_t(std::min<uint64_t>(n, f.count > RequestLevel ? f.count - RequestLevel : 1));
+        PlayQueued<Channel>(f, run);
+        n -= run;
         if (f.count <= RequestLevel)
-            RefillSoundFifo(channel);
+            RefillSoundFifo(Channel);
     }
 }
 
@@ -128,9 +163,12 @@ void ResetSoundFifos()
 
 void PlayFifoSamples(uint32_t timer, uint64_t overflows)
 {
-    for (uint32_t channel = 0; channel < 2; ++channel)
-        if (PcmTimerOf(channel) == timer)
-            PlaySamples(channel, overflows);
+    // Playing changes no sound control.
+    const uint32_t control = IoGet(Io::SoundCntH);
+    if (((control >> Channels[0].timerBit) & 1) == timer)
+        PlaySamples<0>(overflows);
+    if (((control >> Channels[1].timerBit) & 1) == timer)
+        PlaySamples<1>(overflows);
 }
 
 bool RefillSoundFifo(uint32_t channel)

@@ -20,17 +20,22 @@ struct DirectFifo {
     uint32_t count; // bytes queued, 0..FifoBytes
     int8_t playing; // the sample the channel puts out until the next overflow
 };
-extern DirectFifo Fifo[2];
 
+// Seen by no other library, so code reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+extern DirectFifo Fifo[2];
 extern uint8_t *PcmBuffer[2];
 // The ring byte the next played sample goes to.
 extern uint32_t PcmWritePos[2];
+#pragma GCC visibility pop
+
 // Samples put into the ring since the machine started (wraps); the mixer
 // compares it with its own count of samples read.
 extern uint32_t PcmWritten[2];
+extern uint32_t FifoSource[2];
+
 // The channel's sample rate in Hz while its timer runs, else 0.
 extern uint32_t PcmRate[2];
-extern uint32_t FifoSource[2];
 
 // The module's sound state: 0 before any sound open, 2 while the output is
 // open, 3 once closed or with sound off. The machine runs the same in each.

@@ -45,9 +45,12 @@ void SyncToCpu() { SyncTimers(CpuClock()); }
 struct Quotient {
     uint64_t times, left;
 };
-// In 32 bits whenever the dividend allows, which it nearly always does.
+// Without dividing when the timer overflowed once, as it nearly always has
+// between two looks; in 32 bits whenever the dividend allows.
 inline Quotient DivideBy(uint64_t e, uint32_t m)
 {
+    if (e < m) [[likely]]
+        return {0, e};
     if (e >> 32) [[unlikely]]
         return {e / m, e % m};
     return {uint32_t(e) / m, uint32_t(e) % m};

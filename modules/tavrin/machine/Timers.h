@@ -8,6 +8,9 @@
 
 namespace Tavrin {
 
+// Seen by no other library, so code reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 // Cycles per count (1, 64, 256, 1024), or 0 while stopped.
 extern int32_t TimerPeriod[4];
 // Cycles until the next count; 0 marks a count-up timer.
@@ -55,5 +58,7 @@ uint32_t ReadTimerCounter(uint32_t n);
 // store alone leaves the counter as it is.
 void WriteTimerReload(uint32_t n, uint32_t value);
 void WriteTimerControl(uint32_t n, uint32_t value);
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

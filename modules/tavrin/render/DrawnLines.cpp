@@ -11,6 +11,8 @@
 namespace Tavrin {
 
 uint64_t ReusedLineCount = 0;
+uint64_t ReusedBackgroundCount = 0;
+bool DrawnLinesKept = true;
 
 namespace {
 
@@ -36,6 +38,10 @@ constexpr uint64_t WithoutStatus = 0xFFFFFFFFu;
 struct LineInputs {
     uint64_t words[InputWords];
 };
+// The word of the inputs whose low half counts the changes of the line's
+// sprites.
+constexpr uint32_t SpriteWord = DisplayRegisterWords + 12;
+constexpr uint64_t SpriteGenerationBits = 0xFFFFFFFFu;
 
 uint8_t seenVram[VramBytes];
 uint8_t seenOam[OamBytes];
@@ -48,21 +54,58 @@ uint32_t vramGeneration = 0;
 uint32_t spriteLineGenerations[Lines];
 uint32_t spriteChanges = 0;
 
-LineInputs kept[Lines];
-bool keptValid[Lines];
-// Per line, how many of its drawings in a row (up to 2) had inputs other
-// than the drawing before. A line that keeps changing is not kept: copying
-// its pixels would cost every frame and pay in none. Once its inputs hold
-// still for a frame it is kept again.
-uint8_t changingFrames[Lines];
-uint16_t keptPixels[Lines][PictureWidth];
+using LinePixels = uint16_t[PictureWidth];
+
+// Whether pixels are kept for the inputs of the last drawing. Pixels whose
+// inputs changed two drawings in a row (up to 2 counted) are not kept:
+// copying them would cost every frame and pay in none. Once the inputs hold
+// still for a frame they are kept again.
+struct Kept {
+    bool valid;
+    uint8_t changingFrames;
+
+    // A drawing whose inputs changed (or not) since the last.
+    void Note(bool changed)
+    {
+        changingFrames = !changed ? 0 : changingFrames < 2 ? changingFrames + 1 : 2;
+        valid &= !changed;
+    }
+    // Copies the kept pixels into the picture's part of the row; false when
+    // none are kept.
+    bool CopyTo(uint16_t *row, const LinePixels &pixels) const
+    {
+        if (!valid)
+            return false;
+        std::memcpy(row, pixels, sizeof pixels);
+        return true;
+    }
+    void Keep(LinePixels &pixels, const uint16_t *row)
+    {
+        if (changingFrames >= 2)
+            return;
+        valid = true;
+        std::memcpy(pixels, row, sizeof pixels);
+    }
+};
+
+// What is kept of a line: the inputs of its last drawing, its pixels then
+// and, for a line whose sprites all lie in front of its backgrounds, what
+// it showed below them, kept for as long as the inputs but the sprites stay
+// the same, so that sprites moving over a still picture cost their own
+// drawing only. The pixels below the sprites lie apart, where only such
+// lines touch them.
+struct KeptLine {
+    LineInputs inputs;
+    Kept whole, backgrounds;
+    LinePixels pixels;
+};
+KeptLine lines[Lines];
+LinePixels backgroundPixels[Lines];
 
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t(low) | uint64_t(high) << 32; }
 inline uint64_t Pair(const int32_t two[2]) { return Pair(uint32_t(two[0]), uint32_t(two[1])); }
 
-// Puts the line's inputs in its record: true when they all equal what the
-// record held.
-bool GatherInto(LineInputs &record, uint32_t line)
+LineInputs GatherInputs(uint32_t line)
 {
     LineInputs in;
     const uint8_t *io = RenderIoBlock();
@@ -82,14 +125,8 @@ bool GatherInto(LineInputs &record, uint32_t line)
     w[10] = Pair(BgPc);
     w[11] = Pair(BgPd);
     w[12] = Pair(spriteLineGenerations[line], PaletteGeneration);
-    static_assert(DisplayRegisterWords + 13 == InputWords);
-    uint64_t differ = 0;
-    for (uint32_t k = 0; k < InputWords; ++k)
-        differ |= in.words[k] ^ record.words[k];
-    if (differ == 0)
-        return true;
-    record = in;
-    return false;
+    static_assert(DisplayRegisterWords + 13 == InputWords && SpriteWord == DisplayRegisterWords + 12);
+    return in;
 }
 
 // Marks the lines the box of the entry at e covers on the screen, counted
@@ -158,28 +195,54 @@ void NoteOamContent()
     std::memcpy(seenOam, oam, OamBytes);
 }
 
-void ForgetDrawnLines() { std::memset(keptValid, 0, sizeof keptValid); }
+void ForgetDrawnLines()
+{
+    for (KeptLine &k : lines)
+        k.whole.valid = k.backgrounds.valid = false;
+}
 
 bool ReuseDrawnLine(uint32_t line)
 {
-    const bool same = GatherInto(kept[line], line);
-    changingFrames[line] = same ? 0 : changingFrames[line] < 2 ? changingFrames[line] + 1 : 2;
-    if (!same || !keptValid[line]) {
-        // The record now holds this drawing's inputs, its pixels not yet.
-        keptValid[line] = false;
+    KeptLine &k = lines[line];
+    const LineInputs in = GatherInputs(line);
+    // Everything but the sprites' generation, then that.
+    static_assert(SpriteWord == InputWords - 1);
+    const uint64_t last = in.words[SpriteWord] ^ k.inputs.words[SpriteWord];
+    uint64_t differ = last & ~SpriteGenerationBits;
+    for (uint32_t n = 0; n < SpriteWord; ++n)
+        differ |= in.words[n] ^ k.inputs.words[n];
+    const bool spritesDiffer = (last & SpriteGenerationBits) != 0;
+    k.backgrounds.Note(differ != 0);
+    k.whole.Note(differ != 0 || spritesDiffer);
+    if (differ != 0)
+        k.inputs = in;
+    else if (spritesDiffer)
+        k.inputs.words[SpriteWord] = in.words[SpriteWord];
+    if (!k.whole.CopyTo(FrameRow(line) + PictureColumn, k.pixels))
         return false;
-    }
-    std::memcpy(FrameRow(line) + PictureColumn, keptPixels[line], sizeof keptPixels[line]);
     ++ReusedLineCount;
     return true;
 }
 
-void KeepDrawnLine(uint32_t line)
+void KeepDrawnLine(uint32_t line) { lines[line].whole.Keep(lines[line].pixels, FrameRow(line) + PictureColumn); }
+
+bool BackgroundsKept(uint32_t line)
 {
-    if (changingFrames[line] >= 2)
-        return;
-    keptValid[line] = true;
-    std::memcpy(keptPixels[line], FrameRow(line) + PictureColumn, sizeof keptPixels[line]);
+    const Kept &b = lines[line].backgrounds;
+    return b.valid || b.changingFrames < 2;
+}
+
+bool ReuseKeptBackgrounds(uint32_t line)
+{
+    if (!lines[line].backgrounds.CopyTo(FrameRow(line) + PictureColumn, backgroundPixels[line]))
+        return false;
+    ++ReusedBackgroundCount;
+    return true;
+}
+
+void KeepBackgrounds(uint32_t line)
+{
+    lines[line].backgrounds.Keep(backgroundPixels[line], FrameRow(line) + PictureColumn);
 }
 
 } // namespace Tavrin

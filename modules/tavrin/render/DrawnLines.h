@@ -1,6 +1,8 @@
 // What the line renderer keeps of the lines it drew, so that a line whose
 // every input is the same as when it was last drawn is copied instead of
-// drawn again: a game whose picture stands still costs a copy a line.
+// drawn again: a game whose picture stands still costs a copy a line. Of a
+// line whose sprites all lie in front, what it shows below them is kept
+// too, so that sprites moving over a still picture are all that is drawn.
 //
 // The inputs are the display registers, the words the machine derives from
 // them (layer order, blend and mosaic fields, the affine walk), and the
@@ -15,9 +17,15 @@
 
 namespace Tavrin {
 
-// The lines copied instead of drawn since the program started, for the
+// The lines copied instead of drawn, and the lines whose backgrounds were
+// copied and only their sprites drawn, since the program started, for the
 // tests and for measuring.
 extern uint64_t ReusedLineCount;
+extern uint64_t ReusedBackgroundCount;
+
+// Whether lines are kept and copied at all. The tests turn it off to have
+// every line drawn as if nothing had been kept.
+extern bool DrawnLinesKept;
 
 // Compares the 2 KB VRAM parts of the mask (VramPartsStored's) with the
 // copy taken when they were last compared, takes the new content of those
@@ -40,5 +48,16 @@ bool ReuseDrawnLine(uint32_t line);
 // Keeps the pixels of the line just drawn, for the inputs ReuseDrawnLine
 // gathered.
 void KeepDrawnLine(uint32_t line);
+
+// For a line whose sprites all lie in front of its backgrounds, after
+// ReuseDrawnLine found it changed: whether its backgrounds are kept, or
+// would be if drawn now (their inputs do not keep changing). When its
+// inputs but the sprites equal those its backgrounds were kept with,
+// ReuseKeptBackgrounds copies the kept pixels (what the line shows before
+// its sprites) into its frame-buffer row and returns true; KeepBackgrounds
+// keeps them from the row, drawn up to the sprites.
+bool BackgroundsKept(uint32_t line);
+bool ReuseKeptBackgrounds(uint32_t line);
+void KeepBackgrounds(uint32_t line);
 
 } // namespace Tavrin

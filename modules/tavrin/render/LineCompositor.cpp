@@ -38,6 +38,7 @@ constexpr uint32_t DispcntBg0On = 0x0100;       // BG n: DispcntBg0On << n
 constexpr uint32_t DispcntBg2On = 0x0400;
 constexpr uint32_t DispcntObjOn = 0x1000;
 constexpr uint32_t DispcntWindows = 0xE000;     // WIN0, WIN1 and the OBJ window
+constexpr uint32_t DispcntObjWindow = 0x8000;
 
 // The blend control: first-target bits 0-5 (BG0-BG3, sprites, backdrop),
 // the effect in bits 6-7, the second-target bits eight above the first.
@@ -178,7 +179,10 @@ uint32_t ComposeLine(const LayerRenderer *table)
 // alpha, no semi-transparent sprite) and a background draws, the calls run
 // front to back: each drawn pixel closes its window byte to the layers
 // behind it (CoverKeep), so every visible pixel is written once and hidden
-// blocks of eight are skipped whole. Otherwise they run as recorded.
+// blocks of eight are skipped whole. Otherwise they run as recorded. A line
+// drawn front to back whose sprites all lie in front of its backgrounds
+// takes its backgrounds first, copied when only its sprites changed
+// (DrawnLines.h), and its sprites over them.
 
 uint8_t CoverKeep = 0xFF;
 
@@ -321,6 +325,8 @@ uint8_t LayerBit(const LayerCall &c)
     }
 }
 
+// The recorded calls front to back; with Sprites false the backgrounds only.
+template <bool Sprites>
 [[gnu::always_inline]] inline void DrawLayersFrontToBack(uint32_t line)
 {
     CoverKeep = WindowCovered;
@@ -330,7 +336,8 @@ uint8_t LayerBit(const LayerCall &c)
     bool drawn = false;
     for (uint32_t i = callCount; i-- > 0;) {
         const LayerCall &c = calls[i];
-        if (c.empty)
+        const bool sprites = c.renderer / 8 == KindObj;
+        if (c.empty || (sprites && !Sprites))
             continue;
         if (drawn) {
             open = OpenLayers();
@@ -338,7 +345,7 @@ uint8_t LayerBit(const LayerCall &c)
         }
         if (!(open & LayerBit(c)))
             continue;
-        if (c.renderer / 8 == KindObj)
+        if (sprites)
             SpriteBandDownwardTable[c.renderer & 7](line, c.a, c.bandEnd);
         else
             LayerRendererTable[c.renderer](line, c.a, c.b);
@@ -353,12 +360,59 @@ uint8_t LayerBit(const LayerCall &c)
 void DrawFrontToBack(uint32_t line)
 {
     if (RenderDirtyFlags & DirtyWindowLine) {
-        DrawLayersFrontToBack(line);
+        DrawLayersFrontToBack<true>(line);
         return;
     }
     const SavedWindowLine saved;
-    DrawLayersFrontToBack(line);
+    DrawLayersFrontToBack<true>(line);
     saved.Restore();
+}
+
+// Whether no sprite of the line lies behind a background: every sprite
+// band with sprites on the line comes after the last background. Only
+// after SetBandRanges.
+bool SpritesInFront()
+{
+    bool backgroundAfter = false;
+    for (uint32_t i = callCount; i-- > 0;) {
+        if (calls[i].renderer / 8 != KindObj)
+            backgroundAfter = true;
+        else if (backgroundAfter && !calls[i].empty)
+            return false;
+    }
+    return true;
+}
+
+// Whether the window line is the same whatever the sprites: no OBJ window,
+// or one that opens what outside the windows is open anyway.
+bool WindowIgnoresSprites()
+{
+    const uint32_t winout = RenderIo(IoWinout);
+    return !(RenderIo(IoDispcnt) & DispcntObjWindow) || (winout & 0xFF) == (winout >> 8);
+}
+
+// A line whose sprites all lie in front of its backgrounds, none of them
+// blending with what lies below: the backgrounds, copied from what was
+// kept when only the sprites changed, else drawn (front to back among
+// themselves) and kept; then the sprites over them, in order, through the
+// window line as it was built.
+void DrawOverBackgrounds(uint32_t line)
+{
+    if (!ReuseKeptBackgrounds(line)) {
+        if (backgroundCalls > 1) {
+            const SavedWindowLine saved;
+            DrawLayersFrontToBack<false>(line);
+            saved.Restore();
+        } else {
+            for (uint32_t i = 0; i < callCount; ++i)
+                if (calls[i].renderer / 8 != KindObj)
+                    LayerRendererTable[calls[i].renderer](line, calls[i].a, calls[i].b);
+        }
+        KeepBackgrounds(line);
+    }
+    for (uint32_t i = 0; i < callCount; ++i)
+        if (calls[i].renderer / 8 == KindObj && !calls[i].empty)
+            LayerRendererTable[calls[i].renderer](line, calls[i].a, calls[i].b);
 }
 
 // Looks at what stores reached before a line is drawn or copied: what the
@@ -396,8 +450,8 @@ bool NoteStores(uint32_t line)
 void RenderLine()
 {
     const uint32_t line = RenderIo(IoVcount) & 0xFF;
-    const bool noted = line < 160 && NoteStores(line);
-    if (noted && ReuseDrawnLine(line)) {
+    const bool keeping = line < 160 && NoteStores(line) && DrawnLinesKept;
+    if (keeping && ReuseDrawnLine(line)) {
         // The sprite list is rebuilt as the drawing would have, so that
         // the mark does not make every copied line look at sprite RAM.
         if (RenderDirtyFlags & DirtySpriteList) {
@@ -419,12 +473,18 @@ void RenderLine()
     // Sprites alone seldom hide enough of each other to pay for the order,
     // and one layer alone on the line has nothing in front of it.
     uint32_t bandsOnLine = 0;
-    if (frontToBack && backgroundCalls > 0 && callCount > 1 && SetBandRanges(line, bandsOnLine) &&
-        backgroundCalls + bandsOnLine > 1)
+    const bool ordered = frontToBack && backgroundCalls > 0 && callCount > 1 && SetBandRanges(line, bandsOnLine);
+    // The backgrounds below the sprites are kept where there are sprites
+    // and they have no say in the backgrounds, unless the backgrounds
+    // change every frame anyway.
+    if (keeping && ordered && bandsOnLine > 0 && BackgroundsKept(line) && SpritesInFront() &&
+        WindowIgnoresSprites())
+        DrawOverBackgrounds(line);
+    else if (ordered && backgroundCalls + bandsOnLine > 1)
         DrawFrontToBack(line);
     else
         DrawBackToFront(line);
-    if (noted)
+    if (keeping)
         KeepDrawnLine(line);
 }
 

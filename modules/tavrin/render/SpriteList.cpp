@@ -6,6 +6,7 @@
 namespace Tavrin {
 
 bool SemiTransparentListed = true;
+bool WindowSpritesListed = true;
 LineSpriteRecords LineSprites[SpriteLines];
 uint32_t SpriteBandEnds[5];
 
@@ -15,7 +16,7 @@ void BuildObjList()
     // In the bitmap modes the first 512 sprite tiles are bitmap memory.
     const bool bitmapMode = (RenderIo(IoDispcnt) & 7) >= 3;
     int count = 0;
-    bool semiTransparent = false;
+    bool semiTransparent = false, window = false;
     for (uint32_t p = 4; p-- > 0;) {
         for (int n = 127; n >= 0; --n) {
             const uint8_t *e = oam + n * 8;
@@ -42,10 +43,12 @@ void BuildObjList()
                 continue;
             SpriteList[count++] = {int32_t(p), x, y, width, height, n};
             semiTransparent |= ((a0 >> 10) & 3) == 1;
+            window |= ((a0 >> 10) & 3) == 2;
         }
     }
     SpriteList[count] = {-1, 0, 0, 0, 0, 0};
     SemiTransparentListed = semiTransparent;
+    WindowSpritesListed = window;
 
     for (LineSpriteRecords &on : LineSprites)
         on.count = on.priorities = 0;

@@ -18,8 +18,10 @@ inline constexpr uint8_t SpriteWidthLog2[16] = {0, 1, 2, 3, 1, 2, 2, 3, 0, 0, 1,
 // Rewrites SpriteList from sprite RAM and the display mode.
 void BuildObjList();
 
-// Whether the list BuildObjList wrote last holds a semi-transparent sprite.
+// Whether the list BuildObjList wrote last holds a semi-transparent sprite,
+// and a sprite of the OBJ window.
 extern bool SemiTransparentListed;
+extern bool WindowSpritesListed;
 
 // Built with the list, so that a line's sprite calls visit only the sprites
 // on that line: for each line 0-159 the records whose box covers it, in

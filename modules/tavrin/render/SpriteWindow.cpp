@@ -22,6 +22,8 @@ struct ObjWindowMarks {
 
 void BuildObjWindowLine(uint32_t line)
 {
+    if (!WindowSpritesListed)
+        return;
     const uint8_t inside = uint8_t(RenderIo(IoWinout) >> 8);
     ForEachSpriteOnLine(line, 0, SpriteListCapacity, [&](const SpriteRecord &r) {
         if (((SpriteAttribute(r, 0) >> 10) & 3) == 2)

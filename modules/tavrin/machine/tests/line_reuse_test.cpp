@@ -1,6 +1,6 @@
 // Lines copied from what the renderer kept against lines drawn afresh: one
-// scripted run of the machine twice, once as it runs and once forgetting
-// the kept lines before every line event, so that every line is drawn; the
+// scripted run of the machine twice, once as it runs and once with nothing
+// kept, so that every line is drawn as if the renderer kept none; the
 // pictures must agree frame by frame, pixel by pixel. Between line events
 // the script stores to the display registers, VRAM, sprite RAM and palette
 // RAM (often the value already there), copies blocks by DMA (often their
@@ -30,6 +30,12 @@ constexpr uint32_t DisplayRegisters[] = {
     0x000, 0x008, 0x00A, 0x00C, 0x00E, 0x010, 0x012, 0x014, 0x016, 0x018, 0x01A, 0x01C, 0x01E,
     0x020, 0x022, 0x024, 0x026, 0x028, 0x02A, 0x02C, 0x02E, 0x030, 0x032, 0x034, 0x036, 0x038,
     0x03A, 0x03C, 0x03E, 0x040, 0x042, 0x044, 0x046, 0x048, 0x04A, 0x04C, 0x050, 0x052, 0x054,
+};
+
+// Lines kept or not while it lives.
+struct KeepingLines {
+    explicit KeepingLines(bool on) { DrawnLinesKept = on; }
+    ~KeepingLines() { DrawnLinesKept = true; }
 };
 
 class LineReuseTest : public MachineTest {
@@ -147,9 +153,11 @@ protected:
         BusWrite16(Io + 0x54, 0x0006);
     }
 
-    // The script's pictures, one per frame. forget: every line drawn.
+    // The script's pictures, one per frame. forget: nothing kept, every line
+    // drawn.
     std::vector<std::vector<uint16_t>> Run(bool forget)
     {
+        const KeepingLines keeping(!forget);
         rng.seed(2207);
         std::vector<std::vector<uint16_t>> pictures;
         std::vector<uint8_t> saved;
@@ -185,8 +193,6 @@ protected:
             for (int event = 0; event < EventsPerFrame; ++event) {
                 if (busy && rng() % 100 == 0)
                     RandomStore(everything);
-                if (forget)
-                    ForgetDrawnLines();
                 // The CPU, which does not run here, has used up its slice.
                 cpu.cyclesLeft = 0;
                 LineHook(&cpu);
@@ -196,29 +202,157 @@ protected:
         return pictures;
     }
 
+    // Sprites moving over backgrounds that stand still, as games move
+    // their characters over a picture: most sprites in front of every
+    // background, some behind one, a few semi-transparent or making an OBJ
+    // window, some rotated. Every frame the sprites move at a line of
+    // their own choosing; every fourth frame something of the picture
+    // changes (the display mode, a scroll, the blend, the windows, VRAM or
+    // a colour), so that backgrounds are drawn afresh now and then.
+    void SetUpPicture()
+    {
+        for (uint32_t a = 0; a < 0x18000; a += 4)
+            BusWrite32(Vram + a, rng());
+        for (uint32_t a = 0; a < 0x400; a += 4)
+            BusWrite32(Palette + a, rng() & 0x7FFF7FFF);
+        for (uint32_t n = 0; n < 128; ++n) {
+            const bool shown = n < MovingSprites;
+            // Regular mostly; now and then semi-transparent or a window.
+            const uint32_t modes[] = {0, 0, 0, 0, 0, 0, 1, 2};
+            const uint32_t a0 = (rng() & 0xE0FF) | (modes[rng() % 8] << 10) | (rng() % 4 == 0 ? 0x100 : 0);
+            // Priority 0 or 1 mostly, in front of every background.
+            const uint32_t priority = rng() % 8 == 0 ? 3 : rng() % 2;
+            BusWrite16(Oam + 8 * n, shown ? a0 : 0x0200);
+            BusWrite16(Oam + 8 * n + 2, rng() & 0xFFFF);
+            BusWrite16(Oam + 8 * n + 4, (rng() & 0xF3FF) | priority << 10);
+            BusWrite16(Oam + 8 * n + 6, rng() & 0x01FF);
+        }
+        for (uint32_t n = 0; n < 4; ++n)
+            BusWrite16(Io + 8 + 2 * n, (rng() & 0xFFFC) | (2 + rng() % 2));
+        BusWrite16(Io + 0x20, 0x100);
+        BusWrite16(Io + 0x26, 0x100);
+        BusWrite16(Io + 0x40, 0x20C0);
+        BusWrite16(Io + 0x44, 0x1080);
+        BusWrite16(Io + 0x48, WindowControl());
+        BusWrite16(Io + 0x52, 0x0808);
+        BusWrite16(Io + 0x54, 0x0006);
+        ChangePicture(0);
+    }
+
+    // One change of what lies below the sprites; 0 sets the display,
+    // windows and blend afresh.
+    void ChangePicture(uint32_t kind)
+    {
+        switch (kind) {
+        case 0: {
+            const uint32_t modes[] = {0, 1, 2, 0, 1, 3, 4, 5};
+            // WIN0 and the OBJ window now and then.
+            BusWrite16(Io, modes[rng() % 8] | 0x1F40 | (rng() % 2 ? 0xA000 : 0));
+            // Outside the windows sprites show, some backgrounds and the
+            // effects may not; the OBJ window opens what outside does, or
+            // other layers.
+            const uint32_t outside = (rng() & 0x3F) | 0x10;
+            BusWrite16(Io + 0x4A, outside | (rng() % 2 ? outside : rng() & 0x3F) << 8);
+            // No effect; second targets alone; alpha for semi-transparent
+            // sprites only; brighten or darken of some layers; alpha with a
+            // background on top.
+            const uint32_t blends[] = {0x0000, 0x3F00, 0x3C40, 0x00BF, 0x3FD3, 0x3E41};
+            BusWrite16(Io + 0x50, blends[rng() % 6]);
+            break;
+        }
+        case 1:
+            BusWrite16(Io + 0x10 + 2 * (rng() % 8), rng() & 0x1FF);
+            break;
+        case 2: {
+            const uint32_t a = Palette + (rng() % 0x400 & ~1u);
+            BusWrite16(a, rng() & 0x7FFF);
+            break;
+        }
+        default: {
+            const uint32_t a = Vram + (rng() % 0x18000 & ~3u);
+            BusWrite32(a, uint32_t(rng()));
+            break;
+        }
+        }
+    }
+
+    void MoveSprites()
+    {
+        for (uint32_t n = 0; n < MovingSprites; ++n) {
+            const uint32_t a0 = BusRead16(Oam + 8 * n), a1 = BusRead16(Oam + 8 * n + 2);
+            BusWrite16(Oam + 8 * n, (a0 & 0xFF00) | ((a0 + 1 + n % 3) & 0xFF));
+            BusWrite16(Oam + 8 * n + 2, (a1 & 0xFE00) | ((a1 + 511 - n % 5) & 0x1FF));
+        }
+    }
+
+    // As Run, the pictures of this script.
+    std::vector<std::vector<uint16_t>> RunSpritesOverPicture(bool forget)
+    {
+        const KeepingLines keeping(!forget);
+        rng.seed(4099);
+        std::vector<std::vector<uint16_t>> pictures;
+        SetUpPicture();
+        for (int frame = 0; frame < Frames; ++frame) {
+            const int moveAt = int(rng() % EventsPerFrame);
+            const int changeAt = frame % 4 == 3 ? int(rng() % EventsPerFrame) : -1;
+            for (int event = 0; event < EventsPerFrame; ++event) {
+                if (event == moveAt)
+                    MoveSprites();
+                if (event == changeAt)
+                    ChangePicture(rng() % 3 == 0 ? 0 : 1 + rng() % 3);
+                cpu.cyclesLeft = 0;
+                LineHook(&cpu);
+            }
+            pictures.push_back(machine.Picture());
+        }
+        return pictures;
+    }
+
+    static void ExpectSamePictures(const std::vector<std::vector<uint16_t>> &copied,
+                                   const std::vector<std::vector<uint16_t>> &drawn)
+    {
+        ASSERT_EQ(copied.size(), drawn.size());
+        for (size_t f = 0; f < copied.size(); ++f) {
+            for (size_t i = 0; i < copied[f].size(); ++i) {
+                if (copied[f][i] != drawn[f][i]) {
+                    ADD_FAILURE() << "frame " << f << " line " << i / MachineHarness::PictureWidth << " column "
+                                  << i % MachineHarness::PictureWidth << ": copied " << copied[f][i] << ", drawn "
+                                  << drawn[f][i];
+                    break;
+                }
+            }
+        }
+    }
+
+    // Runs a script with lines kept and, on a machine started afresh, with
+    // none kept: the pictures must agree, and more than an eighth of the
+    // lines must have been copies (as counted by copies).
+    template <class Script>
+    void ExpectCopiesEqualDrawing(Script script, const uint64_t &copies)
+    {
+        const uint64_t before = copies;
+        const auto copied = script(false);
+        const uint64_t reused = copies - before;
+        ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
+        const auto drawn = script(true);
+        EXPECT_GT(reused, uint64_t(Frames * 160 / 8));
+        ExpectSamePictures(copied, drawn);
+    }
+
+    static constexpr uint32_t MovingSprites = 24;
     std::mt19937 rng;
 };
 
 TEST_F(LineReuseTest, CopiedLinesEqualDrawnOnes)
 {
-    const uint64_t reusedBefore = ReusedLineCount;
-    const auto copied = Run(false);
-    const uint64_t reused = ReusedLineCount - reusedBefore;
-    ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
-    const auto drawn = Run(true);
     // Many lines of the quiet frames are copied.
-    EXPECT_GT(reused, uint64_t(Frames * 160 / 8));
-    ASSERT_EQ(copied.size(), drawn.size());
-    for (size_t f = 0; f < copied.size(); ++f) {
-        for (size_t i = 0; i < copied[f].size(); ++i) {
-            if (copied[f][i] != drawn[f][i]) {
-                ADD_FAILURE() << "frame " << f << " line " << i / MachineHarness::PictureWidth << " column "
-                              << i % MachineHarness::PictureWidth << ": copied " << copied[f][i] << ", drawn "
-                              << drawn[f][i];
-                break;
-            }
-        }
-    }
+    ExpectCopiesEqualDrawing([this](bool forget) { return Run(forget); }, ReusedLineCount);
+}
+
+TEST_F(LineReuseTest, SpritesOverCopiedBackgroundsEqualDrawnLines)
+{
+    // Many lines have their sprites drawn over copied backgrounds.
+    ExpectCopiesEqualDrawing([this](bool forget) { return RunSpritesOverPicture(forget); }, ReusedBackgroundCount);
 }
 
 } // namespace

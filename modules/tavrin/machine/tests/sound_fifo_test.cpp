@@ -7,6 +7,9 @@
 #include "modules/tavrin/machine/SoundFifo.h"
 #include "modules/tavrin/machine/Timers.h"
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace Tavrin::Test {
@@ -177,6 +180,114 @@ TEST_F(SoundFifoTest, AnySoundControlAndDmaTimingWhileStreaming)
             ASSERT_LT(Fifo[c].head, FifoBytes) << v;
             ASSERT_LT(PcmWritePos[c], PcmBufferSize) << v;
         }
+    }
+}
+
+// What playing leaves behind: both channels' FIFOs, rings and sources, the
+// interrupt flags, the DMA controls and the cycles the requests charged.
+struct PlayedState {
+    std::vector<uint8_t> rings[2];
+    DirectFifo fifos[2];
+    uint32_t written[2], position[2], source[2];
+    uint32_t flags, control[2];
+    int32_t cycles;
+
+    static PlayedState Take()
+    {
+        PlayedState s;
+        for (uint32_t c = 0; c < 2; ++c) {
+            s.rings[c].assign(PcmBuffer[c], PcmBuffer[c] + PcmBufferSize);
+            s.fifos[c] = Fifo[c];
+            s.written[c] = PcmWritten[c];
+            s.position[c] = PcmWritePos[c];
+            s.source[c] = FifoSource[c];
+            s.control[c] = IoGet(Io::DmaControl(1 + c));
+        }
+        s.flags = IoGet(Io::If);
+        s.cycles = ConsoleCpu.cyclesLeft;
+        return s;
+    }
+    void Put() const
+    {
+        for (uint32_t c = 0; c < 2; ++c) {
+            std::copy(rings[c].begin(), rings[c].end(), PcmBuffer[c]);
+            Fifo[c] = fifos[c];
+            PcmWritten[c] = written[c];
+            PcmWritePos[c] = position[c];
+            FifoSource[c] = source[c];
+            IoSet(Io::DmaControl(1 + c), control[c]);
+        }
+        IoSet(Io::If, flags);
+        ConsoleCpu.cyclesLeft = cycles;
+    }
+    bool operator==(const PlayedState &o) const
+    {
+        for (uint32_t c = 0; c < 2; ++c)
+            if (rings[c] != o.rings[c] || std::memcmp(&fifos[c], &o.fifos[c], sizeof fifos[c]) != 0 ||
+                written[c] != o.written[c] || position[c] != o.position[c] || source[c] != o.source[c] ||
+                control[c] != o.control[c])
+                return false;
+        return flags == o.flags && cycles == o.cycles;
+    }
+};
+
+// The console's way, one overflow at a time: each plays the FIFO's next
+// byte into the ring (the last one again once the FIFO stays empty) and,
+// when no more than half is left queued, asks the DMA for more.
+void PlayOneByOne(uint32_t timer, uint64_t overflows)
+{
+    for (uint32_t c = 0; c < 2; ++c) {
+        if (PcmTimerOf(c) != timer)
+            continue;
+        DirectFifo &f = Fifo[c];
+        bool dry = false;
+        for (uint64_t n = 0; n < overflows; ++n) {
+            if (f.count == 0 && !dry) {
+                RefillSoundFifo(c);
+                dry = f.count == 0;
+            }
+            if (!dry) {
+                f.playing = int8_t(f.bytes[f.head]);
+                f.head = (f.head + 1) % FifoBytes;
+                --f.count;
+            }
+            const uint32_t size = PcmBufferSize & ~3u;
+            PcmBuffer[c][PcmWritePos[c]] = uint8_t(f.playing);
+            PcmWritePos[c] = (PcmWritePos[c] + 1) % size;
+            ++PcmWritten[c];
+            if (!dry && f.count <= 16)
+                RefillSoundFifo(c);
+        }
+    }
+}
+
+TEST_F(SoundFifoTest, RunsOfSamplesEqualPlayingThemOneByOne)
+{
+    // Random streams: the DMA on, off, one-shot or raising interrupts,
+    // its source stepping any way, stores to the FIFOs, the channels moved
+    // between the timers, and counts of overflows from 1 to a ring's worth.
+    static const uint32_t Controls[] = {0xB640, 0xF640, 0xB440, 0xB6C0, 0xB740, 0x3640, 0xA640};
+    std::mt19937 rng(61);
+    for (uint32_t i = 0; i < 0x800; i += 4)
+        BusWrite32(Ewram + i, uint32_t(rng()));
+    BusWrite16(0x04000202, 0xFFFF);
+    ArmDma(0, Ewram, 0xB640);
+    ArmDma(1, Ewram + 0x400, 0xB640);
+    for (int round = 0; round < 400; ++round) {
+        BusWrite16(0x04000082, uint32_t(rng()) & 0x4400);
+        if (rng() % 3 == 0)
+            BusWrite16(0x040000C6 + 12 * (rng() % 2), Controls[rng() % std::size(Controls)]);
+        if (rng() % 2 == 0)
+            BusWrite32(0x040000A0 + 4 * (rng() % 2), uint32_t(rng()));
+        const PlayedState before = PlayedState::Take();
+        const uint32_t timer = rng() % 2;
+        const uint64_t overflows = rng() % 4 == 0 ? 1 + rng() % 5000 : 1 + rng() % 40;
+        PlayFifoSamples(timer, overflows);
+        const PlayedState runs = PlayedState::Take();
+        before.Put();
+        PlayOneByOne(timer, overflows);
+        ASSERT_TRUE(runs == PlayedState::Take()) << "round " << round << ": " << overflows << " overflows of timer "
+                                                 << timer;
     }
 }
 
