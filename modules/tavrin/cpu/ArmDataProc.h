@@ -126,6 +126,14 @@ inline void ArmWriteSpsrFields(ArmState *s, uint32_t op, uint32_t operand)
     }
 }
 
+// The register operand of MSR, shifted by the amount and type of its shift
+// field as a data-processing operand is (the shifter's carry goes nowhere).
+template <ShiftKind Shift>
+inline uint32_t MsrRegisterOperand(const ArmState *s, uint32_t op)
+{
+    return ShiftByImmediate<Shift>(s->r[op & 15], (op >> 7) & 31, CarryOf(s)).value;
+}
+
 template <SlotKey K>
 void ArmOp_Psr(ArmState *s, uint32_t op)
 {
@@ -133,13 +141,15 @@ void ArmOp_Psr(ArmState *s, uint32_t op)
     if constexpr (K.kind == ArmKind::MrsCpsr) {
         SetReg(s, rd, s->cpsr);
     } else if constexpr (K.kind == ArmKind::MrsSpsr) {
-        // A mode without a saved status word reads the current one.
+        // Without a saved status word, user and system mode read the current
+        // one; a mode number the CPU does not have reads an empty word, with
+        // the bit 4 that every status word has.
         const uint32_t *spsr = ArmSpsrOf(s, s->cpsr);
-        SetReg(s, rd, spsr ? *spsr : s->cpsr);
+        SetReg(s, rd, spsr ? *spsr : ArmHasUserBankLive(s->cpsr) ? s->cpsr : PsrModeBit4);
     } else if constexpr (K.kind == ArmKind::MsrCpsrReg) {
-        ArmWriteCpsrFields(s, op, s->r[op & 15]);
+        ArmWriteCpsrFields(s, op, MsrRegisterOperand<K.shift>(s, op));
     } else if constexpr (K.kind == ArmKind::MsrSpsrReg) {
-        ArmWriteSpsrFields(s, op, s->r[op & 15]);
+        ArmWriteSpsrFields(s, op, MsrRegisterOperand<K.shift>(s, op));
     } else if constexpr (K.kind == ArmKind::MsrCpsrImm) {
         ArmWriteCpsrFields(s, op, ArmRotatedImmediate(op));
     } else {

@@ -135,12 +135,14 @@ constexpr SlotKey ClassifyArmSlot(uint32_t block, uint32_t slot)
             return DataProc(slot, Operand::ShiftByRegister, shift);
         }
         if (psrSlot) {
-            if (block != 0)
-                return Make(ArmKind::Undefined);
-            return Make(slot == 0x10 ? ArmKind::MrsCpsr
-                      : slot == 0x12 ? ArmKind::MsrCpsrReg
-                      : slot == 0x14 ? ArmKind::MrsSpsr
-                                     : ArmKind::MsrSpsrReg);
+            // Every shift field: MRS ignores it, and MSR passes its register
+            // through the shifter as data processing does.
+            if (slot == 0x10 || slot == 0x14)
+                return Make(slot == 0x10 ? ArmKind::MrsCpsr : ArmKind::MrsSpsr);
+            SlotKey key = Make(slot == 0x12 ? ArmKind::MsrCpsrReg : ArmKind::MsrSpsrReg);
+            key.operand = Operand::ShiftByImmediate;
+            key.shift = shift;
+            return key;
         }
         return DataProc(slot, Operand::ShiftByImmediate, shift);
     }

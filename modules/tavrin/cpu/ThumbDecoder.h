@@ -121,6 +121,23 @@ inline void ThumbHighRegister(ArmState *s, uint32_t op)
     }
 }
 
+// A load charges its access before it reads and its internal cycle after
+// it, as ARM loads do: an I/O register is read in the cycle of its access.
+// Nothing else looks at the clock in between, so other loads charge both
+// at once.
+template <uint32_t (*Load)(const ArmState *, uint32_t)>
+inline uint32_t ThumbLoad(ArmState *s, uint32_t address, int32_t wait)
+{
+    if (CpuIoAddress(address)) [[unlikely]] {
+        s->cyclesLeft -= wait;
+        const uint32_t value = Load(s, address);
+        s->cyclesLeft -= 1;
+        return value;
+    }
+    s->cyclesLeft -= wait + 1;
+    return Load(s, address);
+}
+
 // Format 7 and 8: loads and stores with a register offset.
 inline void ThumbRegisterOffset(ArmState *s, uint32_t op)
 {
@@ -131,11 +148,11 @@ inline void ThumbRegisterOffset(ArmState *s, uint32_t op)
     case 0: CpuStore<4>(address, r[rd]); return;
     case 1: CpuStore<2>(address, r[rd] & 0xFFFF); return;
     case 2: CpuStore<1>(address, r[rd] & 0xFF); return;
-    case 3: s->cyclesLeft -= LoadWait16(address) + 1; r[rd] = CpuLoadSignedByte(s, address); return;
-    case 4: s->cyclesLeft -= LoadWait32(address) + 1; r[rd] = CpuLoadWord(s, address); return;
-    case 5: s->cyclesLeft -= LoadWait16(address) + 1; r[rd] = CpuLoadHalf(s, address); return;
-    case 6: s->cyclesLeft -= LoadWait16(address) + 1; r[rd] = CpuLoadByte(s, address); return;
-    default: s->cyclesLeft -= LoadWait16(address) + 1; r[rd] = CpuLoadSignedHalf(s, address); return;
+    case 3: r[rd] = ThumbLoad<CpuLoadSignedByte>(s, address, LoadWait16(address)); return;
+    case 4: r[rd] = ThumbLoad<CpuLoadWord>(s, address, LoadWait32(address)); return;
+    case 5: r[rd] = ThumbLoad<CpuLoadHalf>(s, address, LoadWait16(address)); return;
+    case 6: r[rd] = ThumbLoad<CpuLoadByte>(s, address, LoadWait16(address)); return;
+    default: r[rd] = ThumbLoad<CpuLoadSignedHalf>(s, address, LoadWait16(address)); return;
     }
 }
 
@@ -290,8 +307,7 @@ template <bool Lahf = false>
         break;
     case 0x09: { // LDR Rd8, [PC, #imm8 * 4]
         const uint32_t address = ((pc + 4) & ~3u) + imm8() * 4;
-        s->cyclesLeft -= LoadWait32(address) + 1;
-        r[rd8()] = CpuLoadWord(s, address);
+        r[rd8()] = ThumbLoad<CpuLoadWord>(s, address, LoadWait32(address));
         break;
     }
     case 0x0A:
@@ -299,29 +315,25 @@ template <bool Lahf = false>
     case 0x0C: CpuStore<4>(r[rs()] + imm5() * 4, r[rd()]); break;
     case 0x0D: {
         const uint32_t address = r[rs()] + imm5() * 4;
-        s->cyclesLeft -= LoadWait32(address) + 1;
-        r[rd()] = CpuLoadWord(s, address);
+        r[rd()] = ThumbLoad<CpuLoadWord>(s, address, LoadWait32(address));
         break;
     }
     case 0x0E: CpuStore<1>(r[rs()] + imm5(), r[rd()] & 0xFF); break;
     case 0x0F: {
         const uint32_t address = r[rs()] + imm5();
-        s->cyclesLeft -= LoadWait16(address) + 1;
-        r[rd()] = CpuLoadByte(s, address);
+        r[rd()] = ThumbLoad<CpuLoadByte>(s, address, LoadWait16(address));
         break;
     }
     case 0x10: CpuStore<2>(r[rs()] + imm5() * 2, r[rd()] & 0xFFFF); break;
     case 0x11: {
         const uint32_t address = r[rs()] + imm5() * 2;
-        s->cyclesLeft -= LoadWait16(address) + 1;
-        r[rd()] = CpuLoadHalf(s, address);
+        r[rd()] = ThumbLoad<CpuLoadHalf>(s, address, LoadWait16(address));
         break;
     }
     case 0x12: CpuStore<4>(r[13] + imm8() * 4, r[rd8()]); break;
     case 0x13: {
         const uint32_t address = r[13] + imm8() * 4;
-        s->cyclesLeft -= LoadWait32(address) + 1;
-        r[rd8()] = CpuLoadWord(s, address);
+        r[rd8()] = ThumbLoad<CpuLoadWord>(s, address, LoadWait32(address));
         break;
     }
     case 0x14: r[rd8()] = ((pc + 4) & ~3u) + imm8() * 4; break;

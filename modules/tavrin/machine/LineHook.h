@@ -32,6 +32,17 @@ inline uint64_t CpuClock()
     return SliceEndClock - uint64_t(left);
 }
 
+// The cycle whose state a load from the I/O registers reads: the start of
+// its one-cycle access, so what that cycle brings (a timer's overflow and
+// its flag) is not yet seen by the load, while a store in the same cycle
+// lands after it (and so acknowledges the flag, or stops the timer after
+// its count).
+inline uint64_t LoadClock()
+{
+    const uint64_t clock = CpuClock();
+    return clock ? clock - 1 : 0;
+}
+
 // The line step behind LineHook: runs the events up to the end of the slice
 // just run and sets the next sliceLength; returns the pending interrupts.
 uint32_t MachineLineHook(ArmState *cpu);

@@ -72,7 +72,7 @@ bool AnyTimerFlagsOverflows()
 {
     if (offset == Io::If) {
         // Timer overflows raise their flags at their own cycle.
-        SyncTimers(CpuClock());
+        SyncTimers(LoadClock());
         if (AnyTimerFlagsOverflows())
             NoteChangingRead();
         return IoGet(offset) & ReadMasks[offset / 2];

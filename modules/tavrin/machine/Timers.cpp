@@ -126,7 +126,7 @@ uint64_t NextTimerInterrupt()
 
 uint32_t ReadTimerCounter(uint32_t n)
 {
-    SyncToCpu();
+    SyncTimers(LoadClock());
     return TimerCounter[n];
 }
 
@@ -151,7 +151,7 @@ void WriteTimerControl(uint32_t n, uint32_t value)
         TimerCountdown[n] = 0;
     } else if (!(old & 0x80)) {
         TimerCounter[n] = TimerReload[n];
-        TimerCountdown[n] = countdown;
+        TimerCountdown[n] = countdown ? countdown + TimerStartLatency : 0;
     } else if ((old ^ value) & 7) {
         // A running timer given another prescaler or mode starts its count
         // afresh; the counter stays.

@@ -1,7 +1,7 @@
 // The four timers. Their words describe them at one cycle of the machine's
 // clock (TimerClock); every read, every store that concerns them and every
 // line step first brings them forward to the cycle it happens at, so a read
-// sees the counter of that very cycle.
+// sees the counter of that very cycle (a load's: LoadClock).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,12 @@ extern uint32_t TimerReload[4];
 extern uint64_t TimerClock;
 
 inline constexpr uint64_t NoTimerEvent = ~uint64_t(0);
+
+// A timer started by a store makes its first count this many cycles later
+// than its prescaler alone would: the console's start latency, which the
+// public interrupt-flag programs measure with the loads and stores they
+// make around the overflow.
+inline constexpr int32_t TimerStartLatency = 2;
 
 void ResetTimers();
 
@@ -51,11 +57,12 @@ inline void SyncTimers(uint64_t clock)
 // The first cycle after TimerClock at which an overflow raises an interrupt
 // that is enabled (in IE) and not already flagged, or NoTimerEvent.
 uint64_t NextTimerInterrupt();
-// The counter at the CPU's current cycle.
+// The counter a load sees at the CPU's current cycle.
 uint32_t ReadTimerCounter(uint32_t n);
 // Stores to a timer's reload and control registers, at the CPU's current
-// cycle. Starting a timer loads its counter from the reload value; a reload
-// store alone leaves the counter as it is.
+// cycle. Starting a timer loads its counter from the reload value, and its
+// counting begins after the start latency; a reload store alone leaves the
+// counter as it is.
 void WriteTimerReload(uint32_t n, uint32_t value);
 void WriteTimerControl(uint32_t n, uint32_t value);
 

@@ -238,11 +238,16 @@ void StatusTransfer(ArmState *s, uint32_t op)
     const bool spsr = Bit(op, 22);
     if (!Bit(op, 21)) { // MRS
         const uint32_t *saved = SavedStatus(s);
-        // Without a saved status word (user, system) the current one is read.
-        WriteReg(s, Bits(op, 15, 12), spsr && saved ? *saved : s->cpsr);
+        // Without a saved status word, user and system mode read the current
+        // one, and a mode number without registers reads 0x10.
+        const uint32_t none = UserBankLive(s->cpsr) ? s->cpsr : 0x10;
+        WriteReg(s, Bits(op, 15, 12), !spsr ? s->cpsr : saved ? *saved : none);
         return;
     }
-    const uint32_t value = Bit(op, 25) ? Rotr(Bits(op, 7, 0), 2 * Bits(op, 11, 8)) : s->r[Bits(op, 3, 0)];
+    // A register operand goes through the shifter, by its immediate amount.
+    const uint32_t value = Bit(op, 25)
+        ? Rotr(Bits(op, 7, 0), 2 * Bits(op, 11, 8))
+        : ShiftByImmediate(Bits(op, 6, 5), s->r[Bits(op, 3, 0)], Bits(op, 11, 7), CarryFlag(s)).value;
     uint32_t mask = 0;
     for (int field = 0; field < 4; ++field)
         if (Bit(op, 16 + field))
@@ -463,7 +468,7 @@ void ReferenceExecuteArm(ArmState *s, uint32_t op)
             return;
         }
         if (Bits(op, 24, 23) == 2 && !Bit(op, 20)) { // TST/TEQ/CMP/CMN without S
-            if (nibble == 0)
+            if (!Bit(op, 4))
                 StatusTransfer(s, op);
             else if (nibble == 1 && slot == 0x12)
                 Exchange(s, Operand(s, Bits(op, 3, 0), 4));

@@ -341,8 +341,10 @@ TEST_F(ArmHandlers, StatusRestoreAndPsrTransfers)
 }
 
 // MSR writes the fields it names and never the bits between the flags and
-// the control byte, which this CPU does not have; MRS of the saved status
-// in a mode without one reads the current status.
+// the control byte, which this CPU does not have, and passes a register
+// through the shifter by the opcode's shift field; MRS ignores that field.
+// MRS of the saved status in user or system mode reads the current status,
+// in a mode number the CPU does not have an empty one.
 TEST_F(ArmHandlers, PsrTransfersTouchOnlyBitsThatExist)
 {
     constexpr uint32_t MrsSpsr = 0xE14F0000; // MRS r0, SPSR
@@ -369,6 +371,15 @@ TEST_F(ArmHandlers, PsrTransfersTouchOnlyBitsThatExist)
         {"MRS SPSR in IRQ mode", 0x12, MrsSpsr, 0, 0x60000012, 0x5000005A, 0x5000005A},
         {"MRS SPSR in user mode", 0x10, MrsSpsr, 0, 0x60000010, 0x5A5A5A5A, 0x60000010},
         {"MRS SPSR in system mode", 0x1F, MrsSpsr, 0, 0x6000001F, 0x5A5A5A5A, 0x6000001F},
+        {"MRS SPSR in mode $1C", 0x1C, MrsSpsr, 0, 0x6000001C, 0x5A5A5A5A, 0x10},
+        {"SPSR in mode $1C", 0x1C, Msr(true, 15, 0), 0xFFFFFFFF, 0x6000001C, 0x5A5A5A5A, 0xFFFFFFFF},
+        {"MRS CPSR, shift field set", 0x1F, 0xE10F00E0, 0, 0x6000001F, 0x5A5A5A5A, 0x6000001F},
+        {"CPSR_f, r0 LSL #31", 0x1F, Msr(false, 8, 0) | 31u << 7, 1, 0x8000001F, 0x5A5A5A5A, 1},
+        {"CPSR_f, r0 ROR #2", 0x1F, Msr(false, 8, 0) | 2u << 7 | ROR << 5, 1, 0x4000001F, 0x5A5A5A5A, 1},
+        {"CPSR_f, r0 RRX, carry in", 0x1F, Msr(false, 8, 0) | ROR << 5, 0x20000000, 0x9000001F, 0x5A5A5A5A,
+         0x20000000},
+        {"SPSR_f, r0 ASR #4", 0x12, Msr(true, 8, 0) | 4u << 7 | ASR << 5, 0x80000000, 0x60000012, 0xF000005A,
+         0x80000000},
     };
     for (const Case &c : cases) {
         ArmSwitchMode(&cpu, 0x60000000 | c.mode);

@@ -33,10 +33,10 @@ const Rule Rules[] = {
     {Blk(0xB), 0x00, 0x1F, ArmKind::LoadStoreHalf},
     {Blk(0xD) | Blk(0xF), 0x00, 0x1F, ArmKind::LoadStoreHalf, OddSlot},
     {Blk(0xD) | Blk(0xF), 0x00, 0x1F, ArmKind::Undefined, EvenSlot},
-    {Blk(0), 0x10, 0x10, ArmKind::MrsCpsr},
-    {Blk(0), 0x12, 0x12, ArmKind::MsrCpsrReg},
-    {Blk(0), 0x14, 0x14, ArmKind::MrsSpsr},
-    {Blk(0), 0x16, 0x16, ArmKind::MsrSpsrReg},
+    {EvenBlocks, 0x10, 0x10, ArmKind::MrsCpsr},
+    {EvenBlocks, 0x12, 0x12, ArmKind::MsrCpsrReg},
+    {EvenBlocks, 0x14, 0x14, ArmKind::MrsSpsr},
+    {EvenBlocks, 0x16, 0x16, ArmKind::MsrSpsrReg},
     {Blk(1), 0x12, 0x12, ArmKind::BranchExchange},
     {Blk(1), 0x16, 0x16, ArmKind::CountLeadingZeros},
     {Blk(3), 0x12, 0x12, ArmKind::BranchLinkExchange},
@@ -114,6 +114,10 @@ TEST(OpcodeTableAudit, EverySlotHoldsItsFamily)
                 // The test operations exist only with S.
                 EXPECT_FALSE(((slot >> 1) & 15) >= 8 && ((slot >> 1) & 15) <= 11 && !(slot & 1)) << where;
             }
+            if (expected == ArmKind::MsrCpsrReg || expected == ArmKind::MsrSpsrReg) {
+                EXPECT_EQ(int(key.operand), int(Operand::ShiftByImmediate)) << where;
+                EXPECT_EQ(int(key.shift), int(BlockShift[block])) << where;
+            }
             if (expected == ArmKind::LoadStore) {
                 const bool pre = slot & 0x10;
                 EXPECT_EQ(key.bits & 0x1D, slot & 0x1D) << where; // P U B L
@@ -139,19 +143,17 @@ TEST(OpcodeTableAudit, EverySlotHoldsItsFamily)
             }
         }
     }
-    EXPECT_EQ(undefined, 635);
+    EXPECT_EQ(undefined, 607);
 }
 
 TEST(OpcodeTableAudit, RepeatedSlotsShareOneHandler)
 {
     auto at = [](uint32_t block, uint32_t slot) { return ArmOpcodeTable[block << 8 | slot]; };
     for (uint32_t slot = 0; slot < 256; ++slot) {
-        // Blocks 8, A, C, E repeat 0, 2, 4, 6 (bar the PSR slots of block 0).
-        const bool psr = slot == 0x10 || slot == 0x12 || slot == 0x14 || slot == 0x16;
-        for (uint32_t block = 8; block < 16; block += 2)
-            if (!(block == 8 && psr)) {
-                EXPECT_EQ(at(block, slot), at(block - 8, slot)) << Where(block, slot);
-            }
+        // Blocks 8, A, C, E repeat 0, 2, 4, 6.
+        for (uint32_t block = 8; block < 16; block += 2) {
+            EXPECT_EQ(at(block, slot), at(block - 8, slot)) << Where(block, slot);
+        }
         // Immediate data processing, MSR and immediate-offset transfers are the
         // same in every block.
         if (slot >= 0x20 && slot < 0x60)
@@ -170,6 +172,11 @@ TEST(OpcodeTableAudit, RepeatedSlotsShareOneHandler)
     }
     for (uint32_t slot : {0x01u, 0x04u, 0x09u, 0x0Cu}) {
         EXPECT_EQ(at(0xB, slot | 2), at(0xB, slot)) << Where(0xB, slot);
+    }
+    // MRS ignores the shift field.
+    for (uint32_t block = 2; block < 16; block += 2) {
+        EXPECT_EQ(at(block, 0x10), at(0, 0x10)) << Where(block, 0x10);
+        EXPECT_EQ(at(block, 0x14), at(0, 0x14)) << Where(block, 0x14);
     }
     // Different forms do not share.
     EXPECT_NE(at(0, 0x40), at(0, 0x41));

@@ -1,4 +1,5 @@
 // THUMB instructions decoded inline by the run loop.
+#include "modules/tavrin/cpu/ArmHooks.h"
 #include "modules/tavrin/testing/ArmAsm.h"
 #include "modules/tavrin/testing/TestMachine.h"
 
@@ -102,6 +103,44 @@ TEST_F(Thumb, LoadsRotateLikeTheArmForms)
         cpu.r[1] = c.base;
         m.ExecThumb(c.op);
         EXPECT_EQ(cpu.r[0], c.expected) << std::hex << c.op << " at " << c.base;
+    }
+}
+
+// Every load makes its access and then charges its internal cycle, in
+// THUMB as in ARM: an I/O register (a timer's counter, the interrupt flags)
+// is read in the cycle of the access, not one later.
+TEST_F(Thumb, LoadsReadBeforeTheirInternalCycle)
+{
+    static int32_t leftAtRead;
+    Bus.readIo16 = [](uint32_t) -> uint32_t {
+        leftAtRead = ConsoleCpu.cyclesLeft;
+        return 0;
+    };
+    Bus.readIo32 = Bus.readIo16;
+    struct Case {
+        bool thumb;
+        uint32_t op;
+    } const cases[] = {
+        {true, 0x6808},  // LDR r0, [r1]
+        {true, 0x8808},  // LDRH r0, [r1]
+        {true, 0x7808},  // LDRB r0, [r1]
+        {true, 0x5808},  // LDR r0, [r1, r0]
+        {true, 0x5A08},  // LDRH r0, [r1, r0]
+        {true, 0x5C08},  // LDRB r0, [r1, r0]
+        {true, 0x5608},  // LDRSB r0, [r1, r0]
+        {true, 0x5E08},  // LDRSH r0, [r1, r0]
+        {true, 0x9800},  // LDR r0, [sp]
+        {false, Mem(true, false, true, true, false, 0, 1, 0)},
+        {false, MemHalf(true, 1, true, true, false, 0, 1, 0)},
+    };
+    for (const Case &c : cases) {
+        cpu.r[0] = 0;
+        cpu.r[1] = cpu.r[13] = 0x04000100;
+        leftAtRead = 0;
+        const int32_t cycles = c.thumb ? m.ExecThumb(uint16_t(c.op)) : m.ExecArm(c.op);
+        const int32_t fetch = c.thumb ? 2 : 4;
+        EXPECT_EQ(cycles, fetch + 1 + 1) << std::hex << c.op;
+        EXPECT_EQ(leftAtRead - cpu.cyclesLeft, 1) << std::hex << c.op << ": the internal cycle comes after the read";
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(LineHookTest, TimerRunsOverAndCountsItsSoundSamples)
 {
     BusWrite16(0x04000100, 0xFFF0);
     BusWrite16(0x04000102, 0x00C0); // running, interrupt, 1 cycle a count
-    SyncTimers(TimerClock + 272);
+    SyncTimers(TimerClock + TimerStartLatency + 272);
     // 0xFFF0 + 272 = 0x10100: 0x100 past the top with a period of 16.
     EXPECT_EQ(TimerCounter[0], 0xFFF0u);
     EXPECT_EQ(PcmWritten[0], 17u) << "channel A runs on timer 0: 17 samples played";
@@ -85,7 +85,7 @@ TEST_F(LineHookTest, PrescaledTimerCarriesItsRemainder)
 {
     BusWrite16(0x04000108, 0);
     BusWrite16(0x0400010A, 0x0081); // 64 cycles a count
-    SyncTimers(TimerClock + 960);
+    SyncTimers(TimerClock + TimerStartLatency + 960);
     EXPECT_EQ(TimerCounter[2], 15u);
     SyncTimers(TimerClock + 272);
     EXPECT_EQ(TimerCounter[2], 19u) << "1232 cycles are 19 counts and 16 cycles";

@@ -8,6 +8,7 @@
 #include "modules/tavrin/machine/Timers.h"
 #include "modules/tavrin/testing/ArmAsm.h"
 
+#include <array>
 #include <cstring>
 
 #include <vector>
@@ -29,7 +30,10 @@ protected:
         }
         cpu.cyclesLeft = int32_t(SliceEndClock - c);
     }
-    static uint32_t Counter(uint32_t n) { return ReadIo16(0x04000100 + 4 * n); }
+    // Loads as the CPU makes them, through the bus: the access begins at
+    // the CPU's cycle and takes one.
+    static uint32_t Counter(uint32_t n) { return BusRead16(0x04000100 + 4 * n); }
+    static uint32_t Flags() { return BusRead16(0x04000202); }
     static void Start(uint32_t n, uint32_t reload, uint32_t control)
     {
         WriteIo(0x04000100 + 4 * n, reload);
@@ -51,6 +55,13 @@ Counted Count(uint64_t reload, uint64_t counts)
     return {reload + (v - 0x10000) % m, (v - 0x10000) / m + 1};
 }
 
+// The counts of a timer `after` cycles past the store that started it: it
+// counts from the start latency on.
+uint64_t CountsAfter(uint64_t after, uint32_t prescale)
+{
+    return after >= uint64_t(TimerStartLatency) ? (after - TimerStartLatency) / prescale : 0;
+}
+
 TEST_F(TimerTest, ALoadSeesTheCounterOfItsOwnCycle)
 {
     const uint64_t start = 100;
@@ -59,13 +70,14 @@ TEST_F(TimerTest, ALoadSeesTheCounterOfItsOwnCycle)
     RunTo(start);
     for (uint32_t n = 0; n < 4; ++n)
         Start(n, reload[n], 0x80 | n); // timer n on prescaler n
-    // Right after the start, one count later, around line events and across
-    // whole frames.
-    for (uint64_t after : {0, 1, 63, 64, 65, 255, 256, 859, 860, 861, 1023, 1024, 1025, 1131, 1132, 5000, 70000,
-                           280897, 2000001}) {
+    // Right after the start, through its latency, around each timer's
+    // first count, around line events and across whole frames. Each load
+    // takes a cycle: the timers are read in turn, one cycle apart.
+    for (uint64_t after : {0, 5, 61, 65, 69, 252, 256, 260, 856, 860, 864, 1019, 1023, 1027, 1128, 1132, 5000,
+                           70000, 280897, 2000001}) {
         RunTo(start + after);
         for (uint32_t n = 0; n < 4; ++n)
-            EXPECT_EQ(Counter(n), Count(reload[n], after / prescale[n]).value)
+            EXPECT_EQ(Counter(n), Count(reload[n], CountsAfter(after + n, prescale[n])).value)
                 << "timer " << n << ", " << after << " cycles after the start";
     }
 }
@@ -87,38 +99,42 @@ TEST_F(TimerTest, CountUpTimersTakeOneCountPerOverflowBelow)
         Start(2, c.reload[2], 0x84);
         Start(1, c.reload[1], 0x84);
         Start(0, c.reload[0], 0x80);
-        for (uint64_t after : {0, 1, 15, 16, 17, 255, 256, 257, 960, 4096, 100000}) {
-            RunTo(start + after);
-            const Counted t0 = Count(c.reload[0], after);
+        // The three counters of the chain `after` cycles past the start.
+        const auto chain = [&](uint64_t after) {
+            const Counted t0 = Count(c.reload[0], CountsAfter(after, 1));
             const Counted t1 = Count(c.reload[1], t0.overflows);
-            const Counted t2 = Count(c.reload[2], t1.overflows);
-            EXPECT_EQ(Counter(0), t0.value) << std::hex << c.reload[0] << std::dec << " after " << after;
-            EXPECT_EQ(Counter(1), t1.value) << std::hex << c.reload[1] << std::dec << " after " << after;
-            EXPECT_EQ(Counter(2), t2.value) << std::hex << c.reload[2] << std::dec << " after " << after;
+            return std::array<Counted, 3>{t0, t1, Count(c.reload[2], t1.overflows)};
+        };
+        for (uint64_t after : {0, 5, 15, 18, 21, 254, 257, 260, 960, 4096, 100000}) {
+            RunTo(start + after);
+            // One load a cycle: timer n is read n cycles later.
+            for (uint32_t n = 0; n < 3; ++n)
+                EXPECT_EQ(Counter(n), chain(after + n)[n].value)
+                    << "timer " << n << ", " << std::hex << c.reload[n] << std::dec << " after " << after;
         }
     }
 }
 
 TEST_F(TimerTest, StartingLoadsTheCounterAndAReloadStoreWaitsForIt)
 {
-    RunTo(50);
+    RunTo(49);
     WriteIo(0x04000108, 0x1234);
     EXPECT_EQ(Counter(2), 0u) << "a stopped timer keeps its counter";
-    WriteIo(0x0400010A, 0x0080);
+    WriteIo(0x0400010A, 0x0080); // at cycle 50
     EXPECT_EQ(Counter(2), 0x1234u) << "the start loads the reload value";
     RunTo(60);
-    EXPECT_EQ(Counter(2), 0x123Eu);
+    EXPECT_EQ(Counter(2), 0x1234u + 10 - TimerStartLatency);
     WriteIo(0x04000108, 0xFFFE);
     RunTo(70);
-    EXPECT_EQ(Counter(2), 0x1248u) << "a running timer goes on from its counter";
-    const uint64_t overflow = 70 + 0x10000 - 0x1248;
+    EXPECT_EQ(Counter(2), 0x1234u + 20 - TimerStartLatency) << "a running timer goes on from its counter";
+    const uint64_t overflow = 50 + TimerStartLatency + 0x10000 - 0x1234;
     RunTo(overflow - 1);
     EXPECT_EQ(Counter(2), 0xFFFFu);
     RunTo(overflow);
     EXPECT_EQ(Counter(2), 0xFFFEu) << "the overflow takes the new reload value";
     RunTo(overflow + 100);
-    const uint32_t stopped = Counter(2);
     WriteIo(0x0400010A, 0x0000);
+    const uint32_t stopped = Counter(2);
     RunTo(overflow + 1000);
     EXPECT_EQ(Counter(2), stopped) << "a stopped timer holds its count";
     WriteIo(0x0400010A, 0x0080);
@@ -131,7 +147,9 @@ TEST_F(TimerTest, StartingLoadsTheCounterAndAReloadStoreWaitsForIt)
     Start(3, 0, 0x81);
     RunTo(t + 32);
     WriteIo(0x0400010E, 0x00C1);
-    RunTo(t + 64);
+    RunTo(t + TimerStartLatency + 63);
+    EXPECT_EQ(Counter(3), 0u);
+    RunTo(t + TimerStartLatency + 64);
     EXPECT_EQ(Counter(3), 1u);
     RunTo(t + 100);
     WriteIo(0x0400010E, 0x00C2);
@@ -144,44 +162,83 @@ TEST_F(TimerTest, StartingLoadsTheCounterAndAReloadStoreWaitsForIt)
 TEST_F(TimerTest, AnEnabledOverflowInterruptEndsTheSliceAtItsCycle)
 {
     // With the interrupt not enabled no slice is cut, yet the flag comes at
-    // its cycle for a load to see.
+    // its cycle (the start latency and two counts of 64 after the start)
+    // for a load to see.
     RunTo(10);
     Start(0, 0xFFFE, 0xC1);
     EXPECT_EQ(SliceEndClock, 960u);
-    RunTo(137);
-    EXPECT_EQ(ReadIo16(0x04000202) & 8, 0u);
-    RunTo(138);
-    EXPECT_EQ(ReadIo16(0x04000202) & 8, 8u);
+    RunTo(139);
+    EXPECT_EQ(Flags() & 8, 0u);
+    RunTo(140);
+    EXPECT_EQ(Flags() & 8, 8u);
 
     // Enabled, it ends the slice even without the master enable: it wakes
     // a halted CPU all the same.
     MachineReset();
     WriteIo(0x04000200, 0x0018); // timers 0 and 1
     RunTo(100);
-    Start(0, 0xFFFE, 0xC1); // runs over every 128 cycles, the first at 228
-    EXPECT_EQ(SliceEndClock, 228u);
-    RunTo(227);
-    EXPECT_EQ(ReadIo16(0x04000202) & 8, 0u);
+    Start(0, 0xFFFE, 0xC1); // runs over every 128 cycles, the first at 230
+    EXPECT_EQ(SliceEndClock, 230u);
+    RunTo(228);
+    EXPECT_EQ(Flags() & 8, 0u);
     WriteIo(0x04000208, 1);
     cpu.cyclesLeft = 0;
     EXPECT_EQ(LineHook(&cpu), 8u) << "the line step at the overflow's cycle returns it";
     EXPECT_EQ(SliceEndClock, 960u) << "a flagged interrupt ends no slice";
 
     // Acknowledged, the next overflow ends the slice again.
-    cpu.cyclesLeft = cpu.sliceLength - 72; // cycle 300
+    cpu.cyclesLeft = int32_t(SliceEndClock - 300);
     WriteIo(0x04000202, 0x0008);
-    EXPECT_EQ(SliceEndClock, 356u);
+    EXPECT_EQ(SliceEndClock, 358u);
     EXPECT_EQ(CpuClock(), 300u) << "the CPU stays where it is";
 
     // A count-up timer's interrupt comes with the overflow below that
-    // completes its count: timer 1 needs 3 of timer 0's, at 356, 484 and 612.
+    // completes its count: timer 1 needs 3 of timer 0's, at 358, 486 and 614.
     Start(1, 0xFFFD, 0xC4);
     WriteIo(0x04000200, 0x0010);
-    RunTo(356);
-    EXPECT_EQ(SliceEndClock, 612u);
-    RunTo(611);
+    RunTo(358);
+    EXPECT_EQ(SliceEndClock, 614u);
+    RunTo(613);
     cpu.cyclesLeft = 0;
     EXPECT_EQ(LineHook(&cpu), 0x10u);
+}
+
+// A load and a store whose access falls in the cycle of an overflow: the
+// load comes before it and does not yet see the flag; the store lands after
+// it, so an acknowledgement clears the flag just raised and a stop lets the
+// timer make that last count. One cycle earlier, the store comes first.
+TEST_F(TimerTest, InTheOverflowsCycleALoadComesFirstAndAStoreLast)
+{
+    enum Access { LoadFlags, Acknowledge, Stop };
+    struct Case {
+        Access access;
+        int64_t at; // the access begins this many cycles after the overflow's
+        uint32_t flag; // the timer's flag seen by the load, or seen later
+    } const cases[] = {
+        {LoadFlags, -2, 0}, {LoadFlags, -1, 0}, {LoadFlags, 0, 8},
+        {Acknowledge, -2, 8}, {Acknowledge, -1, 0}, {Acknowledge, 0, 0},
+        {Stop, -2, 0}, {Stop, -1, 8}, {Stop, 0, 8},
+    };
+    for (const Case &c : cases) {
+        MachineReset();
+        const uint64_t start = 100;
+        RunTo(start);
+        Start(0, 0xFFE0, 0xC0); // 32 counts of one cycle
+        const uint64_t overflow = start + TimerStartLatency + 32;
+        RunTo(uint64_t(int64_t(overflow) + c.at));
+        uint32_t seen;
+        if (c.access == LoadFlags) {
+            seen = Flags() & 8;
+        } else {
+            if (c.access == Acknowledge)
+                BusWrite16(0x04000202, 8);
+            else
+                BusWrite16(0x04000102, 0);
+            RunTo(overflow + 10);
+            seen = Flags() & 8;
+        }
+        EXPECT_EQ(seen, c.flag) << "access " << c.access << " at " << c.at;
+    }
 }
 
 TEST_F(TimerTest, AHaltedCpuWakesAtTheOverflowsCycle)
@@ -192,7 +249,7 @@ TEST_F(TimerTest, AHaltedCpuWakesAtTheOverflowsCycle)
     WriteIo(0x04000200, 0x0008);
     WriteIo(0x04000208, 1);
     RunTo(300);
-    Start(0, uint32_t(0x10000 - (overflow - 300)), 0xC0);
+    Start(0, uint32_t(0x10000 - (overflow - 300 - TimerStartLatency)), 0xC0);
     RunTo(500);
     cpu.cpsr = 0x1F;
     cpu.r[15] = 0x08000104;
