@@ -23,6 +23,7 @@ namespace {
 
 enum class Do {
     Save,
+    SaveJammed, // a save whose write fails: its temporary names are taken
     Load,
     Unrecord, // the test takes the record out of the plain slot's state
     Remove,   // the user removes the plain slot's file
@@ -97,6 +98,16 @@ const Case kCases[] = {
          {'X', Do::Unblock, true, true, "slot=X1", ""},
          {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
          {'X', Do::Load, true, true, "slot=Y1 X=X1", ""},
+     }},
+    // A write that fails after the other image's state was kept leaves the
+    // folder as it was; the user hears of the keeping when it is made for
+    // good.
+    {"a write that fails after the keeping",
+     0,
+     {
+         {'X', Do::Save, true, true, "slot=X1", ""},
+         {'Y', Do::SaveJammed, false, true, "slot=X1", "could not be saved to"},
+         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
      }},
     // The kept name of a name near the limit is shortened like the others,
     // the same way each time.
@@ -191,6 +202,17 @@ protected:
                 ASSERT_TRUE(module.RunFrame());
             messages.clear();
             switch (s.what) {
+            case Do::SaveJammed: {
+                std::vector<fs::path> taken;
+                for (unsigned ahead = 0; ahead < 8; ++ahead)
+                    taken.push_back(Zorvan::NextTemporaryNameOf(slot.string(), ahead));
+                for (fs::path const &name : taken)
+                    fs::create_directory(name);
+                EXPECT_EQ(module.SaveState(1), s.result);
+                for (fs::path const &name : taken)
+                    fs::remove(name);
+                break;
+            }
             case Do::Save: {
                 EXPECT_EQ(module.SaveState(1), s.result);
                 if (!s.result)
