@@ -62,6 +62,15 @@ std::string RecordText(uint32_t image, uint32_t save) { return "image " + Hex(im
 
 std::string BatteryFile::RecordName(const std::string &path) { return Zorvan::NameWith(path, ".owner"); }
 
+std::string ImageFileName(const std::string &path, size_t tail, uint32_t image)
+{
+    const size_t cut = path.size() - std::min(tail, path.size());
+    // Appended: GCC 12 warns falsely of an overlap in "." + string.
+    std::string end(1, '.');
+    end.append(Hex(image)).append(path, cut, std::string::npos);
+    return Zorvan::FitName(path.substr(0, cut) + end, end.size());
+}
+
 std::string BatteryFile::ImageSaveName(const std::string &path, uint32_t image)
 {
     // "<game>.save" gives "<game>.<image>.save".
@@ -69,10 +78,7 @@ std::string BatteryFile::ImageSaveName(const std::string &path, uint32_t image)
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2))
         dot = path.size();
-    // Appended: GCC 12 warns falsely of an overlap in "." + string.
-    std::string tail(1, '.');
-    tail.append(Hex(image)).append(path, dot, std::string::npos);
-    return Zorvan::FitName(path.substr(0, dot) + tail, tail.size());
+    return ImageFileName(path, path.size() - dot, image);
 }
 
 void BatteryFile::ReadRecord(const std::vector<uint8_t> &save)

@@ -30,6 +30,13 @@
 
 namespace ConsoleFiles {
 
+// The name under which a file of the image whose CRC-32 is image is kept
+// beside the file of the plain name path: ".<image in hex>" put before the
+// last tail bytes of path ("<game>.save" with tail 5 gives
+// "<game>.<image>.save"), shortened as the other names are when it would
+// pass the limit on one name.
+std::string ImageFileName(const std::string &path, size_t tail, uint32_t image);
+
 struct BatteryRule {
     // Bytes read at most; a longer file is not a save of this game.
     size_t largestFile;

@@ -3,6 +3,7 @@
 // sets. One constant table per module (see ConsoleModule.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ConsoleGlue {
@@ -24,6 +25,14 @@ struct ConsoleMachine {
     // wordings (common/zorvan/Refusal.h).
     bool (*writeState)(char const *path);
     bool (*readState)(char const *path, std::string &reason);
+    // The CRC-32 of the running game's image, and the reader of the record
+    // of the image a state file was saved from (its header only): true with
+    // that image's CRC-32, false when the file holds none. With them the
+    // slots of two images of one file name are kept apart
+    // (modules/common/StateSlots.h); null for a console whose states record
+    // no image: its slots are its plain state files.
+    uint32_t (*imageCrc)();
+    bool (*stateImage)(char const *path, uint32_t &image);
     // Non-zero once the machine has been shut down; the machine's frame
     // step ends frames while it is set.
     int *quitFlag;

@@ -8,9 +8,12 @@
 #include "engine/Engine.h"
 #include "modules/common/ConsoleRowsPage.h"
 #include "modules/common/ModuleMessages.h"
+#include "modules/common/StateSlots.h"
 #include "platform/ondrel/Input.h"
 #include "ui/propertytree/SettingsPage.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,8 @@ bool ConsoleModule::OpenRom(Zorvan::String path)
     m_machineStarted = m_machine.start(static_cast<char const *>(path));
     if (!m_machineStarted)
         m_machine.saveName->clear();
+    else if (KeepsSlotsApart())
+        CheckState(); // the image's own kept states count now
     return m_machineStarted;
 }
 
@@ -159,12 +164,37 @@ void ConsoleModule::Close()
         m_video->Close();
 }
 
+bool ConsoleModule::KeepsSlotsApart() const
+{
+    return m_machineStarted && m_machine.imageCrc && m_machine.stateImage;
+}
+
+bool ConsoleModule::CheckState()
+{
+    bool const any = Module::CheckState();
+    if (!KeepsSlotsApart() || !ourEngine || ourEngine->GetFileName().IsEmpty())
+        return any;
+    uint32_t const image = m_machine.imageCrc();
+    for (int slot = 1; slot <= kStateSlots; ++slot)
+        m_stateExists[slot - 1] = ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image);
+    return std::find(std::begin(m_stateExists), std::end(m_stateExists), 1) != std::end(m_stateExists);
+}
+
 bool ConsoleModule::SaveState(int slot)
 {
     if (!ourEngine || ourEngine->GetFileName().IsEmpty())
         return false;
     ourEngine->Pause();
-    bool const written = m_machine.writeState(static_cast<char const *>(GetStateName(slot)));
+    std::string const name = static_cast<char const *>(GetStateName(slot));
+    bool written = false;
+    if (KeepsSlotsApart()) {
+        std::string note;
+        written = ConsoleFiles::WriteStateSlot(name, m_machine.imageCrc(), m_machine.stateImage, m_machine.writeState,
+                                               note);
+        TellUser(note);
+    } else {
+        written = m_machine.writeState(name.c_str());
+    }
     CheckState();
     ourEngine->Resume();
     return written && HasState(slot);
@@ -176,7 +206,9 @@ bool ConsoleModule::LoadState(int slot)
         m_sound->Close();
         m_sound->UpdateSettings();
     }
-    std::string const name = static_cast<char const *>(GetStateName(slot));
+    std::string name = static_cast<char const *>(GetStateName(slot));
+    if (KeepsSlotsApart())
+        name = ConsoleFiles::StateToLoad(name, m_machine.imageCrc(), m_machine.stateImage);
     std::string reason;
     if (m_machine.readState(name.c_str(), reason))
         return true;

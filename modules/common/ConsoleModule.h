@@ -4,7 +4,8 @@
 //
 // A console plug-in supplies
 //   - its machine as a ConsoleMachine table (ConsoleMachine.h): start,
-//     shutdown, reset, frame, state writer and reader, the quit flag and the
+//     shutdown, reset, frame, state writer and reader, the image's CRC-32
+//     and the reader of a state's record of it, the quit flag and the
 //     battery file name;
 //   - its video, derived from ConsoleVideo (ConsoleVideo.h), constructible
 //     from (Module *), giving the machine's two frame-skip counters;
@@ -62,7 +63,7 @@ public:
     // Open, the sound's Open ("SoundRate", 8 bits, mono) when SoundWanted,
     // the quit flag cleared, the save name stored, the temporary files a
     // killed save of the battery file or a state slot left removed, the
-    // machine's start.
+    // machine's start, and CheckState again once the image is known.
     // False when the video does not open or when the machine refuses the
     // image; a refused image is never shut down (its battery file is not
     // written) and the save name is cleared again.
@@ -79,13 +80,19 @@ public:
     // Without a running file: false and nothing else. Otherwise the
     // engine is paused around the machine's writer (with GetStateName of
     // the slot) and CheckState; true when the writer succeeded and the
-    // slot's file exists.
+    // slot's file exists. Another image's state in the slot is kept under
+    // that image's name first (StateSlots.h); the user hears of it, or of
+    // why it could not be kept, and then nothing is written.
     bool SaveState(int slot) override;
     // The sound is closed and set up again, then the machine's reader with
-    // GetStateName of the slot; its result is returned. A refused file is
+    // GetStateName of the slot, or the image's own kept state when the
+    // slot holds another image's; its result is returned. A refused file is
     // told in one message naming the slot, the file and the reason; the
     // game runs on as it was.
     bool LoadState(int slot) override;
+    // A slot has a state when its file exists, or the running image's own
+    // kept state of it.
+    bool CheckState() override;
     // Shows the module's settings page.
     void ShowProperties() override;
     // The base module's defaults, then WriteDefaults, then LoadPad.
@@ -114,6 +121,9 @@ protected:
     ConsoleDefaults const m_defaults;
 
 private:
+    // A game runs whose console records the image in its states.
+    bool KeepsSlotsApart() const;
+
     std::unique_ptr<SettingsPage> m_page;
     // The machine started since the last shutdown.
     bool m_machineStarted = false;

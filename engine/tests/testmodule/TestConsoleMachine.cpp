@@ -104,7 +104,7 @@ bool ReadState(char const *path, std::string &reason)
 } // namespace
 
 ConsoleGlue::ConsoleMachine const kMachine{
-    Start, Shutdown, Reset, RunFrame, WriteState, ReadState, &quitFlag, &saveName,
+    Start, Shutdown, Reset, RunFrame, WriteState, ReadState, nullptr, nullptr, &quitFlag, &saveName,
 };
 
 void Log(std::string const &line)

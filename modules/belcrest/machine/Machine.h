@@ -122,6 +122,9 @@ bool MachineRunFrame();
 // unchanged.
 bool SaveStateFile(const std::string &name, std::string *reason = nullptr);
 bool LoadStateFile(const std::string &name, std::string *reason = nullptr);
+// The CRC-32 of the cartridge a state file was saved from, from its header
+// alone; false when it records none (a state from before it did).
+bool StateFileImage(const char *name, uint32_t &image);
 
 inline constexpr size_t StateFileSize = 66728;
 

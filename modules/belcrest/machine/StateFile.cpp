@@ -10,6 +10,7 @@
 #include "modules/belcrest/machine/Machine.h"
 #include "modules/belcrest/machine/MachineParts.h"
 #include "modules/belcrest/vdp/Vdp.h"
+#include "modules/common/StateSlots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,6 +158,11 @@ bool SaveStateFile(const std::string &name, std::string *reason)
     if (!Zorvan::WriteFileReplacing(name, out.bytes()))
         return Unsaved(name, "it could not be written", reason);
     return true;
+}
+
+bool StateFileImage(const char *name, uint32_t &image)
+{
+    return ConsoleFiles::ReadStateHeaderRecord(name, Magic, image);
 }
 
 bool LoadStateFile(const std::string &name, std::string *reason)

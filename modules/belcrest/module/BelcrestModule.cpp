@@ -66,8 +66,11 @@ bool ReadState(char const *path, std::string &reason)
     return true;
 }
 
+uint32_t ImageCrc() { return CartridgeCrc; }
+
 ConsoleGlue::ConsoleMachine const kMachine{
-    &Start, &Shutdown, &MachineReset, &RunFrame, &WriteState, &ReadState, &QuitFlag, &saveName,
+    &Start, &Shutdown, &MachineReset, &RunFrame, &WriteState, &ReadState, &ImageCrc, &StateFileImage, &QuitFlag,
+    &saveName,
 };
 
 bool EndsWithGg(Zorvan::String name)

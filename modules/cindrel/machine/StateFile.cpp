@@ -4,6 +4,7 @@
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
+#include "modules/common/StateSlots.h"
 
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int HardwareBlockSize = 1024;
 constexpr uint8_t StateVersion = 3;
+constexpr uint8_t Magic[5] = {'S', 'T', 'B', 0x1A, StateVersion};
 
 // The board's holds on the IRQ line, marked so that files saved before
 // they were kept (0 there) are told apart.
@@ -191,7 +193,7 @@ int SaveStateFile(const std::string &name)
     // The sound units' counters as they stand at this cycle.
     RunSound(MachineCycle() - 1);
     Zorvan::ByteWriter out;
-    for (uint8_t b : {uint8_t('S'), uint8_t('T'), uint8_t('B'), uint8_t(0x1A), StateVersion})
+    for (uint8_t b : Magic)
         out.u8(b);
     out.u16(CartridgeChecksum());
     out.zeros(CrcAt - 7);
@@ -217,6 +219,11 @@ int LoadStateFile(const std::string &name, std::string *reason)
     return LoadStateBytes(bytes, name, reason);
 }
 
+bool StateFileImage(const char *name, uint32_t &image)
+{
+    return ConsoleFiles::ReadStateHeaderRecord(name, Magic, image);
+}
+
 int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason)
 {
     using namespace Zorvan::Refusals;
@@ -229,7 +236,7 @@ int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, s
     Zorvan::ByteReader in(bytes);
     uint8_t magic[5];
     in.raw(magic, 5);
-    if (std::memcmp(magic, "STB\x1A\x03", 5) != 0)
+    if (std::memcmp(magic, Magic, sizeof Magic) != 0)
         return Refuse(reason, name, NotAStateOfThisConsole);
     if (in.u16() != CartridgeChecksum())
         return Refuse(reason, name, StateOfAnotherGame, "another checksum");

@@ -47,6 +47,9 @@ int SaveStateFile(const std::string &name);
 int LoadStateFile(const std::string &name, std::string *reason = nullptr);
 // The same for a file already read whole; name is only for the console.
 int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason = nullptr);
+// The CRC-32 of the cartridge a state file was saved from, from its header
+// alone; false when it records none (a state from before it did).
+bool StateFileImage(const char *name, uint32_t &image);
 
 #pragma GCC visibility pop
 

@@ -58,7 +58,8 @@ bool WriteState(char const *path)
 bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason) == 1; }
 
 ConsoleGlue::ConsoleMachine const kMachine{
-    &Start, &Shutdown, &MachineReset, &RunFrame, &WriteState, &ReadState, &quitWord, &saveName,
+    &Start, &Shutdown, &MachineReset, &RunFrame, &WriteState, &ReadState, &CartridgeCrc, &StateFileImage, &quitWord,
+    &saveName,
 };
 
 } // namespace

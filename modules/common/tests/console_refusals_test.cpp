@@ -3,77 +3,19 @@
 // with the reason the user reads. One fault reads the same on every
 // console; where a console has no such fault (no header that names the
 // image's size) the file starts.
-#include "engine/tests/EngineSandbox.h"
+#include "modules/common/tests/ConsolePlugins.h"
 #include "tools/testsupport/TestGzip.h"
 #include "tools/testsupport/TestZip.h"
 
-#include <array>
 #include <functional>
-#include <iterator>
 
 namespace ConsoleGlue::Test {
 namespace {
 
-using namespace ZorvanEngine::Test;
-
-std::string Contents(fs::path const &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Plugin {
-    char const *library;
-    char const *extension;
-    // A small image that starts; another game differs in one byte.
-    std::string (*game)(bool another);
-    bool gzipStates; // the handheld's; the faults below are made in the bytes inside
-};
-
-// In the engine's order (by name): the Z80 consoles, the 6502, the handheld.
-std::array<Plugin, 3> const kPlugins = {{
-    {"libBelcrest.so", ".sms",
-     [](bool another) {
-         std::string image(0x8000, '\0');
-         image[0x100] = another ? 1 : 0;
-         return image;
-     },
-     false},
-    {"libCindrel.so", ".nes",
-     [](bool another) {
-         std::string image = std::string("NES\x1A\x01\x01", 6) + std::string(10, '\0') + std::string(0x6000, '\0');
-         image[16 + 0x100] = another ? 1 : 0;
-         return image;
-     },
-     false},
-    {"libTavrin.so", ".gba",
-     [](bool another) {
-         std::string image(0x400, '\0');
-         image[0x300] = another ? 1 : 0;
-         return image;
-     },
-     true},
-}};
-
 char const *const Starts = nullptr;
 
-class ConsoleRefusalsTest : public Sandbox {
+class ConsoleRefusalsTest : public ConsolePluginsTest {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        fs::path const built = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin/ZorvanModules";
-        for (Plugin const &plugin : kPlugins) {
-            ASSERT_TRUE(fs::exists(built / plugin.library)) << "build the console plug-ins";
-            fs::create_directories(programFolder / "ZorvanModules");
-            fs::copy_file(built / plugin.library, programFolder / "ZorvanModules" / plugin.library);
-        }
-        MakeEngine().LoadModules();
-        ASSERT_EQ(engine->GetModuleCount(), 3) << Console();
-        engine->GetSettings().Set(L"Sound", false, false);
-        messages.clear();
-    }
-
     // Runs the file; the reason noted for the box when it is refused, or
     // null when it starts (the game is shut down again).
     char const *Refusal(fs::path const &path)

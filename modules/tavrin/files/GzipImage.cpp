@@ -42,6 +42,29 @@ GunzipResult GunzipBounded(const std::vector<uint8_t> &gz, size_t limit, std::ve
     return GunzipBounded(gz.data(), gz.size(), limit, sink);
 }
 
+bool GunzipHead(const std::vector<uint8_t> &start, size_t size, std::vector<uint8_t> &out)
+{
+    if (!IsGzip(start.data(), start.size())) {
+        out.assign(start.begin(), start.begin() + std::min(size, start.size()));
+        return out.size() == size;
+    }
+    out.assign(size, 0);
+    z_stream z{};
+    if (inflateInit2(&z, GzipWindow) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef *>(start.data());
+    z.avail_in = uInt(start.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(size);
+    // Z_OK means progress; anything else (the end, no more input, damage)
+    // stops.
+    while (z.avail_out > 0 && inflate(&z, Z_NO_FLUSH) == Z_OK) {
+    }
+    out.resize(size - z.avail_out);
+    inflateEnd(&z);
+    return out.size() == size;
+}
+
 bool IsGzip(const uint8_t *data, size_t size) { return size >= 2 && data[0] == 0x1F && data[1] == 0x8B; }
 
 GunzipResult GunzipBounded(const uint8_t *gz, size_t size, size_t limit, Zorvan::ByteSink &out)

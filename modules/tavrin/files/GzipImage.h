@@ -20,6 +20,11 @@ enum class GunzipResult { Ok, TooLarge, Damaged };
 // old files did. A damaged stream or one that ends early is Damaged.
 GunzipResult GunzipBounded(const std::vector<uint8_t> &gz, size_t limit, std::vector<uint8_t> &out);
 
+// The first size bytes that the start of a file inflates to (a start that
+// is not gzip: its own first bytes), for a header read without the rest;
+// false when the start does not hold that many.
+bool GunzipHead(const std::vector<uint8_t> &start, size_t size, std::vector<uint8_t> &out);
+
 // Whether data starts as gzip does.
 bool IsGzip(const uint8_t *data, size_t size);
 

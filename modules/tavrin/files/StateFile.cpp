@@ -3,6 +3,7 @@
 #include "common/zorvan/ByteStream.h"
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
+#include "modules/common/StateSlots.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/bus/MemoryMap.h"
 #include "modules/tavrin/cart/Eeprom.h"
@@ -260,6 +261,16 @@ int LoadStateImage(const std::vector<uint8_t> &file, const char *name, std::stri
         return Refuse(name, fault, reason);
     Apply(parsed);
     return 1;
+}
+
+bool StateFileImage(const char *name, uint32_t &image)
+{
+    // The header is inflated from the first bytes of the file, which hold
+    // it unless the gzip header carries long optional fields.
+    constexpr size_t StartRead = 4096;
+    std::vector<uint8_t> start, header;
+    Zorvan::ReadFileBounded(name, StartRead, start);
+    return GunzipHead(start, HeaderSize, header) && ConsoleFiles::StateHeaderRecord(header, Magic, image);
 }
 
 } // namespace Tavrin

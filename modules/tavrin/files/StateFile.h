@@ -29,4 +29,8 @@ int LoadStateFile(const char *name, std::string *reason = nullptr);
 std::vector<uint8_t> StateImage();
 int LoadStateImage(const std::vector<uint8_t> &file, const char *name, std::string *reason = nullptr);
 
+// The CRC-32 of the cartridge a state file was saved from, from its
+// header alone; false when it records none (a state from before it did).
+bool StateFileImage(const char *name, uint32_t &image);
+
 } // namespace Tavrin

@@ -55,8 +55,10 @@ bool WriteState(char const *path)
 }
 bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason) == 1; }
 
+uint32_t ImageCrc() { return CartridgeCrc; }
+
 ConsoleGlue::ConsoleMachine const kMachine{
-    StartMachine, StopMachine, MachineReset, RunMachineFrame, WriteState, ReadState,
+    StartMachine, StopMachine, MachineReset, RunMachineFrame, WriteState, ReadState, ImageCrc, StateFileImage,
     reinterpret_cast<int *>(&MachineStopped), &SaveFileName,
 };
 
