@@ -100,7 +100,9 @@ void Enter(Cpu6502State &cpu, int code)
     PushRecord(cpu, uint8_t(cpu.PC >> 8));
     PushRecord(cpu, uint8_t(cpu.PC));
     PushRecord(cpu, uint8_t(cpu.P & ~FlagB));
-    if (cpu.autoClear && code == cpu.pendingInterrupt)
+    // An IRQ whose line a device still holds stays pending: the handler's
+    // RTI, if it clears I, lets it in again before the next instruction.
+    if (cpu.autoClear && code == cpu.pendingInterrupt && !(code == IntIrq && IrqSources))
         cpu.pendingInterrupt = IntNone;
     // The NMI handler runs with IRQs masked too, as on the real CPU, which
     // also leaves D as it was.
