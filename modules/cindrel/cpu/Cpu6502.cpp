@@ -27,16 +27,19 @@ uint16_t ReadVector(uint16_t at)
     return uint16_t(lo | (ReadMemory(uint16_t(at + 1)) << 8));
 }
 
-// A halting opcode stops the CPU where it stands until reset; it is
-// reported once. Out of line and cold: games never mean to run one.
-__attribute__((noinline, cold)) void Halt(Cpu6502State &cpu, uint8_t opcode)
+// A halting opcode at pc stops the CPU there until reset; it is reported
+// once, and the rest of the slice passes without it, so the machine's lines
+// and frames go on. Out of line and cold: games never mean to run one.
+// Returns the countdown.
+__attribute__((noinline, cold)) int32_t Halt(Cpu6502State &cpu, uint16_t pc, uint8_t opcode, int32_t countdown)
 {
-    if (cpu.halted)
-        return;
-    cpu.halted = 1;
-    if (Cpu6502TrapOpcode(opcode, cpu) == 0 && cpu.trapUnknownOpcodes)
-        std::printf("[M6502 %" PRIX32 "] Unrecognized instruction: $%02X at PC=$%04X\n",
-                    cpu.userWord, unsigned(opcode), unsigned(cpu.PC));
+    if (!cpu.halted) {
+        cpu.halted = 1;
+        if (Cpu6502TrapOpcode(opcode, cpu) == 0 && cpu.trapUnknownOpcodes)
+            std::printf("[M6502 %" PRIX32 "] Unrecognized instruction: $%02X at PC=$%04X\n", cpu.userWord,
+                        unsigned(opcode), unsigned(pc));
+    }
+    return countdown > 0 ? 0 : countdown;
 }
 
 void Save(const Regs &r, Cpu6502State &cpu)
@@ -153,8 +156,9 @@ uint8_t FetchDevice(Cpu6502State &cpu, int32_t cycles, uint16_t address, int k)
 // the CPU reads them, and the instruction then runs on them as on memory.
 // A one-byte instruction also reads the byte after it and drops it. The
 // registers are passed by value so that the run loop keeps its own in
-// host registers. The marks go back at the end of the slice.
-__attribute__((noinline, cold)) void FetchFromIo(Cpu6502State &cpu, uint16_t pc, int32_t cycles)
+// host registers. The slice is cut to end after the instruction, where
+// the marks go back; returns the countdown.
+__attribute__((noinline, cold)) int32_t FetchFromIo(Cpu6502State &cpu, uint16_t pc, int32_t cycles)
 {
     cpu.ioFetchedAt = pc;
     const uint8_t opcode = FetchDevice(cpu, cycles, pc, 0);
@@ -166,6 +170,7 @@ __attribute__((noinline, cold)) void FetchFromIo(Cpu6502State &cpu, uint16_t pc,
         cpu.cyclesLeft = cycles - 2;
         ReadMemory(next);
     }
+    return EndSliceAfter(cpu, cycles, 1);
 }
 
 // Puts the marks back over the bytes an instruction read from the devices.
@@ -273,8 +278,7 @@ CPU6502_INLINE void Execute(Regs &r)
         // The CPU reads the pulled address before stepping past it.
         uint16_t lo = Pull(r);
         const uint16_t back = uint16_t(lo | (Pull(r) << 8));
-        DummyRead(r, back);
-        r.pc = uint16_t(back + 1);
+        r.pc = uint16_t(DummyRead(r, back, back) + 1);
     }
     else if constexpr (op == RTI) {
         const uint8_t old = r.p;
@@ -321,25 +325,19 @@ CPU6502_INLINE void Execute(Regs &r)
         ChangeMask(r, old);
     }
 
-    // Halting: the CPU stays on the opcode; the rest of the slice passes
-    // without it, so the machine's lines and frames go on.
+    // Halting: the CPU stays on the opcode.
     else if constexpr (op == JAM) {
         r.pc = uint16_t(r.pc - 1);
         if constexpr (Opcode == IoTrapOpcode) {
             // The mark the registers' space holds in the fetch map, not an
             // opcode: the instruction there is read from the devices and
-            // run, the slice cut to end after it.
+            // run.
             if (uint16_t(r.pc - 0x2000) < IoFetchSpan && r.cpu.ioFetchedAt < 0 && !r.cpu.halted) {
-                r.cycles += e.cycles;
-                FetchFromIo(r.cpu, r.pc, r.cycles);
-                EndSliceAfter(r, 1);
+                r.cycles = FetchFromIo(r.cpu, r.pc, r.cycles + e.cycles);
                 return;
             }
         }
-        Save(r, r.cpu);
-        Halt(r.cpu, uint8_t(Opcode));
-        if (r.cycles > 0)
-            r.cycles = 0;
+        r.cycles = Halt(r.cpu, r.pc, uint8_t(Opcode), r.cycles);
     }
     else static_assert(op == JAM, "every operation has a body");
 }
