@@ -348,7 +348,67 @@ int Cpu6502RunFrame(Cpu6502State &cpu)
 {
     Regs r{0, 0, 0, 0, 0, 0, 0, cpu};
     Load(r, cpu);
+    // The first instruction runs whatever the countdown says, as does the
+    // first after a slice's end.
+    goto run;
     for (;;) {
+        if (r.cycles <= 0) [[unlikely]] {
+            Save(r, cpu);
+            if (cpu.ioFetchedAt >= 0) [[unlikely]] {
+                RearmIoTraps(uint16_t(cpu.ioFetchedAt));
+                cpu.ioFetchedAt = -1;
+            }
+            int code = IntNone;
+            bool lineDue = true;
+            if (cpu.cliDelay) {
+                // The cut slice has run out (after CLI/PLP, or where a device
+                // asked): carry on with the countdown as if it had not been cut.
+                // The waiting interrupt is taken here only while the line still
+                // has cycles; otherwise the line step runs first, or a handler
+                // that starts with CLI under a line held asserted would never
+                // let the frame end.
+                cpu.cliDelay = 0;
+                cpu.cyclesLeft += cpu.savedCyclesLeft - 1;
+                if (cpu.cyclesLeft > 0) {
+                    code = cpu.pendingInterrupt;
+                    lineDue = false;
+                }
+            }
+            if (lineDue) {
+                code = LineHook(cpu);
+                cpu.cyclesLeft += cpu.linePeriod;
+                if (code == IntNone)
+                    code = cpu.pendingInterrupt;
+            }
+            if (code == IntQuit)
+                return 0;
+            if (cpu.nmiRaised) {
+                cpu.nmiRaised = 0;
+                code = IntNmi;
+            }
+            // The I the last instruction's poll saw: CLI, SEI and PLP change it
+            // only after their poll.
+            uint8_t masked = cpu.P & FlagI;
+            if (cpu.polledI) {
+                masked = cpu.polledI & FlagI;
+                cpu.polledI = 0;
+                // A request that CLI or PLP unmasked is taken after the next
+                // instruction, whose poll sees I clear.
+                if (masked && !(cpu.P & FlagI) && (code == IntIrq || cpu.pendingInterrupt == IntIrq) &&
+                    code != IntNmi)
+                    Cpu6502EndSliceAfter(cpu, 1);
+            }
+            // A request held under I waits without a call: the frame interrupt
+            // of a program that never clears I stays pending for good.
+            if (code == IntNmi || (code == IntIrq && !masked))
+                Enter(cpu, code);
+            if (FrameDone) {
+                FrameDone = false;
+                return 1;
+            }
+            Load(r, cpu);
+        }
+    run:
         const uint8_t opcode = FetchOperand(r);
         switch (opcode) {
 #define CPU6502_CASE(n) \
@@ -367,64 +427,6 @@ int Cpu6502RunFrame(Cpu6502State &cpu)
 #undef CPU6502_ROW
 #undef CPU6502_CASE
         }
-
-        if (r.cycles > 0)
-            continue;
-
-        Save(r, cpu);
-        if (cpu.ioFetchedAt >= 0) [[unlikely]] {
-            RearmIoTraps(uint16_t(cpu.ioFetchedAt));
-            cpu.ioFetchedAt = -1;
-        }
-        int code = IntNone;
-        bool lineDue = true;
-        if (cpu.cliDelay) {
-            // The cut slice has run out (after CLI/PLP, or where a device
-            // asked): carry on with the countdown as if it had not been cut.
-            // The waiting interrupt is taken here only while the line still
-            // has cycles; otherwise the line step runs first, or a handler
-            // that starts with CLI under a line held asserted would never
-            // let the frame end.
-            cpu.cliDelay = 0;
-            cpu.cyclesLeft += cpu.savedCyclesLeft - 1;
-            if (cpu.cyclesLeft > 0) {
-                code = cpu.pendingInterrupt;
-                lineDue = false;
-            }
-        }
-        if (lineDue) {
-            code = LineHook(cpu);
-            cpu.cyclesLeft += cpu.linePeriod;
-            if (code == IntNone)
-                code = cpu.pendingInterrupt;
-        }
-        if (code == IntQuit)
-            return 0;
-        if (cpu.nmiRaised) {
-            cpu.nmiRaised = 0;
-            code = IntNmi;
-        }
-        // The I the last instruction's poll saw: CLI, SEI and PLP change it
-        // only after their poll.
-        uint8_t masked = cpu.P & FlagI;
-        if (cpu.polledI) {
-            masked = cpu.polledI & FlagI;
-            cpu.polledI = 0;
-            // A request that CLI or PLP unmasked is taken after the next
-            // instruction, whose poll sees I clear.
-            if (masked && !(cpu.P & FlagI) && (code == IntIrq || cpu.pendingInterrupt == IntIrq) &&
-                code != IntNmi)
-                Cpu6502EndSliceAfter(cpu, 1);
-        }
-        // A request held under I waits without a call: the frame interrupt
-        // of a program that never clears I stays pending for good.
-        if (code == IntNmi || (code == IntIrq && !masked))
-            Enter(cpu, code);
-        if (FrameDone) {
-            FrameDone = false;
-            return 1;
-        }
-        Load(r, cpu);
     }
 }
 
