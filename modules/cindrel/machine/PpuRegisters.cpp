@@ -2,6 +2,7 @@
 // name-table mirroring and the per-line sprite pre-pass.
 #include "modules/cindrel/machine/Machine.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Cindrel {
@@ -283,10 +284,6 @@ uint8_t Reverse(uint8_t b)
     return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-} // namespace
-
-namespace {
-
 // Bits 0-15 of x spread to every fourth bit: bit q to bit 4q.
 uint64_t SpreadToFourths(uint64_t x)
 {
@@ -302,11 +299,14 @@ uint64_t SpreadToFourths(uint64_t x)
 uint64_t SpritesOnLine(unsigned top, unsigned height)
 {
     using Lanes = uint32_t __attribute__((vector_size(16)));
+    // Y is each sprite's first byte: the lane's low byte on a little-endian
+    // host, its high byte on a big-endian one.
+    constexpr int yShift = std::endian::native == std::endian::little ? 0 : 24;
     Lanes found = {0, 0, 0, 0};
     for (int q = 15; q >= 0; --q) {
         Lanes sprites;
         std::memcpy(&sprites, SpriteRam + q * 16, sizeof sprites);
-        const Lanes rows = top - (sprites & 0xFF);
+        const Lanes rows = top - ((sprites >> yShift) & 0xFF);
         found = (found << 1) - Lanes(rows < height); // a hit is -1
     }
     return SpreadToFourths(found[0]) | SpreadToFourths(found[1]) << 1 | SpreadToFourths(found[2]) << 2 |
