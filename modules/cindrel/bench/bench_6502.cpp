@@ -20,6 +20,7 @@ namespace Cindrel {
 
 uint8_t *FetchMap[8];
 bool FrameDone;
+uint8_t IrqSources;
 
 namespace {
 

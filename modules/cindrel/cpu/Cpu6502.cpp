@@ -27,16 +27,19 @@ uint16_t ReadVector(uint16_t at)
     return uint16_t(lo | (ReadMemory(uint16_t(at + 1)) << 8));
 }
 
-// A halting opcode stops the CPU where it stands until reset; it is
-// reported once. Out of line and cold: games never mean to run one.
-__attribute__((noinline, cold)) void Halt(Cpu6502State &cpu, uint8_t opcode)
+// A halting opcode at pc stops the CPU there until reset; it is reported
+// once, and the rest of the slice passes without it, so the machine's lines
+// and frames go on. Out of line and cold: games never mean to run one.
+// Returns the countdown.
+__attribute__((noinline, cold)) int32_t Halt(Cpu6502State &cpu, uint16_t pc, uint8_t opcode, int32_t countdown)
 {
-    if (cpu.halted)
-        return;
-    cpu.halted = 1;
-    if (Cpu6502TrapOpcode(opcode, cpu) == 0 && cpu.trapUnknownOpcodes)
-        std::printf("[M6502 %" PRIX32 "] Unrecognized instruction: $%02X at PC=$%04X\n",
-                    cpu.userWord, unsigned(opcode), unsigned(cpu.PC));
+    if (!cpu.halted) {
+        cpu.halted = 1;
+        if (Cpu6502TrapOpcode(opcode, cpu) == 0 && cpu.trapUnknownOpcodes)
+            std::printf("[M6502 %" PRIX32 "] Unrecognized instruction: $%02X at PC=$%04X\n", cpu.userWord,
+                        unsigned(opcode), unsigned(pc));
+    }
+    return countdown > 0 ? 0 : countdown;
 }
 
 void Save(const Regs &r, Cpu6502State &cpu)
@@ -100,7 +103,9 @@ void Enter(Cpu6502State &cpu, int code)
     PushRecord(cpu, uint8_t(cpu.PC >> 8));
     PushRecord(cpu, uint8_t(cpu.PC));
     PushRecord(cpu, uint8_t(cpu.P & ~FlagB));
-    if (cpu.autoClear && code == cpu.pendingInterrupt)
+    // An IRQ whose line a device still holds stays pending: the handler's
+    // RTI, if it clears I, lets it in again before the next instruction.
+    if (cpu.autoClear && code == cpu.pendingInterrupt && !(code == IntIrq && IrqSources))
         cpu.pendingInterrupt = IntNone;
     // The NMI handler runs with IRQs masked too, as on the real CPU, which
     // also leaves D as it was.
@@ -151,8 +156,9 @@ uint8_t FetchDevice(Cpu6502State &cpu, int32_t cycles, uint16_t address, int k)
 // the CPU reads them, and the instruction then runs on them as on memory.
 // A one-byte instruction also reads the byte after it and drops it. The
 // registers are passed by value so that the run loop keeps its own in
-// host registers. The marks go back at the end of the slice.
-__attribute__((noinline, cold)) void FetchFromIo(Cpu6502State &cpu, uint16_t pc, int32_t cycles)
+// host registers. The slice is cut to end after the instruction, where
+// the marks go back; returns the countdown.
+__attribute__((noinline, cold)) int32_t FetchFromIo(Cpu6502State &cpu, uint16_t pc, int32_t cycles)
 {
     cpu.ioFetchedAt = pc;
     const uint8_t opcode = FetchDevice(cpu, cycles, pc, 0);
@@ -164,6 +170,7 @@ __attribute__((noinline, cold)) void FetchFromIo(Cpu6502State &cpu, uint16_t pc,
         cpu.cyclesLeft = cycles - 2;
         ReadMemory(next);
     }
+    return EndSliceAfter(cpu, cycles, 1);
 }
 
 // Puts the marks back over the bytes an instruction read from the devices.
@@ -271,8 +278,7 @@ CPU6502_INLINE void Execute(Regs &r)
         // The CPU reads the pulled address before stepping past it.
         uint16_t lo = Pull(r);
         const uint16_t back = uint16_t(lo | (Pull(r) << 8));
-        DummyRead(r, back);
-        r.pc = uint16_t(back + 1);
+        r.pc = uint16_t(DummyRead(r, back, back) + 1);
     }
     else if constexpr (op == RTI) {
         const uint8_t old = r.p;
@@ -319,25 +325,19 @@ CPU6502_INLINE void Execute(Regs &r)
         ChangeMask(r, old);
     }
 
-    // Halting: the CPU stays on the opcode; the rest of the slice passes
-    // without it, so the machine's lines and frames go on.
+    // Halting: the CPU stays on the opcode.
     else if constexpr (op == JAM) {
         r.pc = uint16_t(r.pc - 1);
         if constexpr (Opcode == IoTrapOpcode) {
             // The mark the registers' space holds in the fetch map, not an
             // opcode: the instruction there is read from the devices and
-            // run, the slice cut to end after it.
+            // run.
             if (uint16_t(r.pc - 0x2000) < IoFetchSpan && r.cpu.ioFetchedAt < 0 && !r.cpu.halted) {
-                r.cycles += e.cycles;
-                FetchFromIo(r.cpu, r.pc, r.cycles);
-                EndSliceAfter(r, 1);
+                r.cycles = FetchFromIo(r.cpu, r.pc, r.cycles + e.cycles);
                 return;
             }
         }
-        Save(r, r.cpu);
-        Halt(r.cpu, uint8_t(Opcode));
-        if (r.cycles > 0)
-            r.cycles = 0;
+        r.cycles = Halt(r.cpu, r.pc, uint8_t(Opcode), r.cycles);
     }
     else static_assert(op == JAM, "every operation has a body");
 }
@@ -348,7 +348,67 @@ int Cpu6502RunFrame(Cpu6502State &cpu)
 {
     Regs r{0, 0, 0, 0, 0, 0, 0, cpu};
     Load(r, cpu);
+    // The first instruction runs whatever the countdown says, as does the
+    // first after a slice's end.
+    goto run;
     for (;;) {
+        if (r.cycles <= 0) [[unlikely]] {
+            Save(r, cpu);
+            if (cpu.ioFetchedAt >= 0) [[unlikely]] {
+                RearmIoTraps(uint16_t(cpu.ioFetchedAt));
+                cpu.ioFetchedAt = -1;
+            }
+            int code = IntNone;
+            bool lineDue = true;
+            if (cpu.cliDelay) {
+                // The cut slice has run out (after CLI/PLP, or where a device
+                // asked): carry on with the countdown as if it had not been cut.
+                // The waiting interrupt is taken here only while the line still
+                // has cycles; otherwise the line step runs first, or a handler
+                // that starts with CLI under a line held asserted would never
+                // let the frame end.
+                cpu.cliDelay = 0;
+                cpu.cyclesLeft += cpu.savedCyclesLeft - 1;
+                if (cpu.cyclesLeft > 0) {
+                    code = cpu.pendingInterrupt;
+                    lineDue = false;
+                }
+            }
+            if (lineDue) {
+                code = LineHook(cpu);
+                cpu.cyclesLeft += cpu.linePeriod;
+                if (code == IntNone)
+                    code = cpu.pendingInterrupt;
+            }
+            if (code == IntQuit)
+                return 0;
+            if (cpu.nmiRaised) {
+                cpu.nmiRaised = 0;
+                code = IntNmi;
+            }
+            // The I the last instruction's poll saw: CLI, SEI and PLP change it
+            // only after their poll.
+            uint8_t masked = cpu.P & FlagI;
+            if (cpu.polledI) {
+                masked = cpu.polledI & FlagI;
+                cpu.polledI = 0;
+                // A request that CLI or PLP unmasked is taken after the next
+                // instruction, whose poll sees I clear.
+                if (masked && !(cpu.P & FlagI) && (code == IntIrq || cpu.pendingInterrupt == IntIrq) &&
+                    code != IntNmi)
+                    Cpu6502EndSliceAfter(cpu, 1);
+            }
+            // A request held under I waits without a call: the frame interrupt
+            // of a program that never clears I stays pending for good.
+            if (code == IntNmi || (code == IntIrq && !masked))
+                Enter(cpu, code);
+            if (FrameDone) {
+                FrameDone = false;
+                return 1;
+            }
+            Load(r, cpu);
+        }
+    run:
         const uint8_t opcode = FetchOperand(r);
         switch (opcode) {
 #define CPU6502_CASE(n) \
@@ -367,64 +427,6 @@ int Cpu6502RunFrame(Cpu6502State &cpu)
 #undef CPU6502_ROW
 #undef CPU6502_CASE
         }
-
-        if (r.cycles > 0)
-            continue;
-
-        Save(r, cpu);
-        if (cpu.ioFetchedAt >= 0) [[unlikely]] {
-            RearmIoTraps(uint16_t(cpu.ioFetchedAt));
-            cpu.ioFetchedAt = -1;
-        }
-        int code = IntNone;
-        bool lineDue = true;
-        if (cpu.cliDelay) {
-            // The cut slice has run out (after CLI/PLP, or where a device
-            // asked): carry on with the countdown as if it had not been cut.
-            // The waiting interrupt is taken here only while the line still
-            // has cycles; otherwise the line step runs first, or a handler
-            // that starts with CLI under a line held asserted would never
-            // let the frame end.
-            cpu.cliDelay = 0;
-            cpu.cyclesLeft += cpu.savedCyclesLeft - 1;
-            if (cpu.cyclesLeft > 0) {
-                code = cpu.pendingInterrupt;
-                lineDue = false;
-            }
-        }
-        if (lineDue) {
-            code = LineHook(cpu);
-            cpu.cyclesLeft += cpu.linePeriod;
-            if (code == IntNone)
-                code = cpu.pendingInterrupt;
-        }
-        if (code == IntQuit)
-            return 0;
-        if (cpu.nmiRaised) {
-            cpu.nmiRaised = 0;
-            code = IntNmi;
-        }
-        // The I the last instruction's poll saw: CLI, SEI and PLP change it
-        // only after their poll.
-        uint8_t masked = cpu.P & FlagI;
-        if (cpu.polledI) {
-            masked = cpu.polledI & FlagI;
-            cpu.polledI = 0;
-            // A request that CLI or PLP unmasked is taken after the next
-            // instruction, whose poll sees I clear.
-            if (masked && !(cpu.P & FlagI) && (code == IntIrq || cpu.pendingInterrupt == IntIrq) &&
-                code != IntNmi)
-                Cpu6502EndSliceAfter(cpu, 1);
-        }
-        // A request held under I waits without a call: the frame interrupt
-        // of a program that never clears I stays pending for good.
-        if (code == IntNmi || (code == IntIrq && !masked))
-            Enter(cpu, code);
-        if (FrameDone) {
-            FrameDone = false;
-            return 1;
-        }
-        Load(r, cpu);
     }
 }
 

@@ -27,10 +27,14 @@ struct Regs {
     Cpu6502State &cpu;
 };
 
+// The countdown comes back from the record, which ReadMemory leaves as it
+// is: the run loop then holds one register fewer over the call.
 CPU6502_INLINE uint8_t ReadData(Regs &r, uint16_t address)
 {
     r.cpu.cyclesLeft = r.cycles;
-    return ReadMemory(address);
+    const uint8_t v = ReadMemory(address);
+    r.cycles = r.cpu.cyclesLeft;
+    return v;
 }
 
 CPU6502_INLINE void WriteData(Regs &r, uint16_t address, uint8_t value)
@@ -47,12 +51,15 @@ CPU6502_INLINE uint8_t Fetch(uint16_t address)
 
 CPU6502_INLINE uint8_t FetchOperand(Regs &r) { return Fetch(r.pc++); }
 
-// Each byte goes through the map on its own: the two may lie in different
-// 8 KB pages.
+// Both bytes from one look-up of the map, but at the last byte of an 8 KB
+// page, where the second lies in the next.
 CPU6502_INLINE uint16_t FetchWord(Regs &r)
 {
-    uint16_t lo = Fetch(r.pc++);
-    return uint16_t(lo | (Fetch(r.pc++) << 8));
+    const unsigned offset = r.pc & 0x1FFF;
+    const uint8_t *bytes = FetchMap[r.pc >> 13] + offset;
+    const uint8_t high = offset != 0x1FFF ? bytes[1] : Fetch(uint16_t(r.pc + 1));
+    r.pc = uint16_t(r.pc + 2);
+    return uint16_t(bytes[0] | (high << 8));
 }
 
 // A pointer in page zero; the high byte wraps to $00 like the real CPU's.
@@ -82,10 +89,39 @@ CPU6502_INLINE void SetZn(Regs &r, uint8_t v) { r.p = uint8_t((r.p & 0x7D) | ZnT
 // tell, and no board register answers a read above them.
 CPU6502_INLINE bool InRegisters(uint16_t address) { return uint16_t(address - 0x2000) < 0x4000; }
 
-CPU6502_INLINE void DummyRead(Regs &r, uint16_t address)
+// The address an indexed access reaches before the index's carry.
+CPU6502_INLINE uint16_t Uncarried(uint16_t base, uint16_t address)
+{
+    return uint16_t((base & 0xFF00) | (address & 0xFF));
+}
+
+// Reads at `address` for the registers there to see, and hands back
+// `then`: out of line, and with the value the caller goes on with passed
+// through it, so that the run loop keeps nothing of its own over the call.
+__attribute__((noinline)) inline uint16_t ReadThen(Cpu6502State &cpu, int32_t cycles, uint16_t address,
+                                                   uint16_t then)
+{
+    cpu.cyclesLeft = cycles;
+    ReadMemory(address);
+    return then;
+}
+
+// A dummy read at `address`, where registers see it; then `then`.
+CPU6502_INLINE uint16_t DummyRead(Regs &r, uint16_t address, uint16_t then)
 {
     if (InRegisters(address)) [[unlikely]]
-        ReadData(r, address);
+        return ReadThen(r.cpu, r.cycles, address, then);
+    return then;
+}
+
+// The dummy read of an indexed access at the uncarried address, which
+// shares the base's high byte and so lies among the registers just when
+// the base does.
+CPU6502_INLINE uint16_t UncarriedRead(Regs &r, uint16_t base, uint16_t address)
+{
+    if (InRegisters(base)) [[unlikely]]
+        return ReadThen(r.cpu, r.cycles, Uncarried(base, address), address);
+    return address;
 }
 
 // ---- Addressing modes. Each yields an effective address; the indexed
@@ -102,12 +138,6 @@ struct IzX {
     static CPU6502_INLINE uint16_t Address(Regs &r) { return ZeroPagePointer(uint8_t(FetchOperand(r) + r.x)); }
 };
 
-// The address an indexed access reaches before the index's carry.
-CPU6502_INLINE uint16_t Uncarried(uint16_t base, uint16_t address)
-{
-    return uint16_t((base & 0xFF00) | (address & 0xFF));
-}
-
 template <class Derived>
 struct Indexed {
     // Writes and read-modify-writes always take the longer path, reading
@@ -116,8 +146,7 @@ struct Indexed {
     {
         const uint16_t base = Derived::Base(r);
         const uint16_t address = uint16_t(base + Derived::Index(r));
-        DummyRead(r, Uncarried(base, address));
-        return address;
+        return UncarriedRead(r, base, address);
     }
     // A read whose index carries into the high byte reads the uncarried
     // address first, and costs one more cycle.
@@ -127,7 +156,7 @@ struct Indexed {
         const uint16_t address = uint16_t(base + Derived::Index(r));
         if ((base ^ address) & 0x100) {
             r.cycles -= 1;
-            DummyRead(r, Uncarried(base, address));
+            return UncarriedRead(r, base, address);
         }
         return address;
     }
@@ -317,7 +346,7 @@ CPU6502_INLINE void StoreAndHigh(Regs &r, uint8_t value)
 {
     const uint16_t base = M::Base(r);
     uint16_t address = uint16_t(base + M::Index(r));
-    DummyRead(r, Uncarried(base, address));
+    address = UncarriedRead(r, base, address);
     const uint8_t v = uint8_t(value & ((base >> 8) + 1));
     if ((base ^ address) & 0x100)
         address = uint16_t((address & 0xFF) | (v << 8));
@@ -336,13 +365,13 @@ CPU6502_INLINE void Branch(Regs &r, bool taken)
     }
 }
 
-// Cuts the slice on the run loop's countdown. Through a copy: were the
-// countdown's own address handed on, the registers would live in memory.
-CPU6502_INLINE void EndSliceAfter(Regs &r, int32_t cycles)
+// Cuts the slice to end once `cycles` more have run, on a copy of the run
+// loop's countdown: out of line and by value, so that the loop's registers
+// stay in host registers. Returns the new countdown.
+__attribute__((noinline)) inline int32_t EndSliceAfter(Cpu6502State &cpu, int32_t countdown, int32_t cycles)
 {
-    int32_t countdown = r.cycles;
-    Cpu6502EndSliceAfter(r.cpu, countdown, cycles);
-    r.cycles = countdown;
+    Cpu6502EndSliceAfter(cpu, countdown, cycles);
+    return countdown;
 }
 
 // CLI, SEI and PLP change I only after the interrupt poll of their own
@@ -350,12 +379,16 @@ CPU6502_INLINE void EndSliceAfter(Regs &r, int32_t cycles)
 // the slice is cut to end right after the instruction, with that I kept
 // for the check. The run loop then lets a request waiting under the new,
 // clear I in after the next instruction (CLI then SEI admits exactly one).
+__attribute__((noinline)) inline int32_t MaskChanged(Cpu6502State &cpu, int32_t countdown, uint8_t oldP)
+{
+    cpu.polledI = uint8_t(PollOverride | (oldP & FlagI));
+    return EndSliceAfter(cpu, countdown, 0);
+}
+
 CPU6502_INLINE void ChangeMask(Regs &r, uint8_t oldP)
 {
-    if ((oldP ^ r.p) & FlagI) {
-        r.cpu.polledI = uint8_t(PollOverride | (oldP & FlagI));
-        EndSliceAfter(r, 0);
-    }
+    if ((oldP ^ r.p) & FlagI)
+        r.cycles = MaskChanged(r.cpu, r.cycles, oldP);
 }
 
 // RTI's change of I counts at once: a request waiting when it clears I is
@@ -363,7 +396,7 @@ CPU6502_INLINE void ChangeMask(Regs &r, uint8_t oldP)
 CPU6502_INLINE void ReturnUnmask(Regs &r, uint8_t oldP)
 {
     if ((oldP & FlagI) && !(r.p & FlagI) && r.cpu.pendingInterrupt)
-        EndSliceAfter(r, 0);
+        r.cycles = EndSliceAfter(r.cpu, r.cycles, 0);
 }
 
 #pragma GCC visibility pop

@@ -34,6 +34,11 @@ inline constexpr uint8_t IoTrapOpcode = 0x02;
 uint8_t ReadMemory(uint16_t address);
 void WriteMemory(uint16_t address, uint8_t value);
 
+// Non-zero while a device holds the IRQ line (one bit per source). Taking
+// the interrupt acknowledges none of them: the request stays pending until
+// the program quiets the device, and is taken again whenever I is clear.
+extern uint8_t IrqSources;
+
 // Called whenever the cycle countdown runs out. Sets cpu.linePeriod and
 // returns an interrupt code (0 none, 1 IRQ, 2 NMI, 3 quit).
 int LineHook(Cpu6502State &cpu);

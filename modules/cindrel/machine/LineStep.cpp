@@ -159,8 +159,10 @@ int LineHook(Cpu6502State &cpu)
     const int64_t now = SliceStart += cpu.linePeriod;
     if (now >= SoundHookAt) [[unlikely]]
         SoundHook();
+    // A held line with no request: a state saved by earlier builds while
+    // a handler ran, when taking the interrupt still dropped the request.
     if (IrqSources) [[unlikely]]
-        cpu.pendingInterrupt = IntIrq; // a line held low interrupts again after each handler
+        cpu.pendingInterrupt = IntIrq;
     int code = cpu.pendingInterrupt;
     if (now >= NextLineAt) {
         code = LineStepHook(cpu);

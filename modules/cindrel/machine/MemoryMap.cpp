@@ -165,11 +165,9 @@ __attribute__((noinline)) uint8_t ReadIo(uint16_t address)
         return v;
     }
     if (address == 0x4017) {
-        uint8_t v = 0x40;
-        if ((PpuRegisters[2] & 0xC0) != 0x40)
-            v |= 8;
-        if (PadState[1] & PadMask[1])
-            v |= 1;
+        // A pad, as in the first port: no light gun's sense bit, which a
+        // program running code from here would meet as an opcode.
+        uint8_t v = uint8_t(0x40 | ((PadState[1] & PadMask[1]) ? 1 : 0));
         PadMask[1] = uint8_t(PadMask[1] << 1);
         return v;
     }

@@ -2,6 +2,9 @@
 // name-table mirroring and the per-line sprite pre-pass.
 #include "modules/cindrel/machine/Machine.h"
 
+#include <bit>
+#include <cstring>
+
 namespace Cindrel {
 
 uint8_t *VideoPageMap[16];
@@ -281,33 +284,66 @@ uint8_t Reverse(uint8_t b)
     return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// Bits 0-15 of x spread to every fourth bit: bit q to bit 4q.
+uint64_t SpreadToFourths(uint64_t x)
+{
+    x = (x | x << 24) & 0x000000FF000000FFull;
+    x = (x | x << 12) & 0x000F000F000F000Full;
+    x = (x | x << 6) & 0x0303030303030303ull;
+    return (x | x << 3) & 0x1111111111111111ull;
+}
+
+// The sprites whose rows cross the line below `top` (line - 1): bit s for
+// sprite s. Four sprites at a time, as lanes of their four bytes: lane i
+// gathers bit q for sprite 4q + i, and the lanes are woven together last.
+uint64_t SpritesOnLine(unsigned top, unsigned height)
+{
+    using Lanes = uint32_t __attribute__((vector_size(16)));
+    // Y is each sprite's first byte: the lane's low byte on a little-endian
+    // host, its high byte on a big-endian one.
+    constexpr int yShift = std::endian::native == std::endian::little ? 0 : 24;
+    Lanes found = {0, 0, 0, 0};
+    for (int q = 15; q >= 0; --q) {
+        Lanes sprites;
+        std::memcpy(&sprites, SpriteRam + q * 16, sizeof sprites);
+        const Lanes rows = top - ((sprites >> yShift) & 0xFF);
+        found = (found << 1) - Lanes(rows < height); // a hit is -1
+    }
+    return SpreadToFourths(found[0]) | SpreadToFourths(found[1]) << 1 | SpreadToFourths(found[2]) << 2 |
+           SpreadToFourths(found[3]) << 3;
+}
+
 } // namespace
 
+// Only the words of sprites up to the last one found are written (a drawn
+// sprite's, or 0 for those between).
 int PrepareSpriteLine(int line)
 {
     SpriteLineTable.lastSprite = -1;
     if (!(PpuRegisters[1] & 0x10))
         return 0;
     const bool tall = PpuRegisters[0] & 0x20;
-    const int height = tall ? 16 : 8;
+    const unsigned top = unsigned(line - 1);
     const bool leftColumn = PpuRegisters[1] & 0x04;
     int count = 0;
-    for (int s = 0; s < 64; ++s) {
+    int cleared = 0; // words below this one are written
+    for (uint64_t found = SpritesOnLine(top, tall ? 16 : 8); found; found &= found - 1) {
+        const int s = __builtin_ctzll(found);
         const uint8_t *sprite = SpriteRam + s * 4;
-        const int row = line - sprite[0] - 1;
-        const bool shown = row >= 0 && row < height && (sprite[3] != 0 || leftColumn);
+        if (sprite[3] == 0 && !leftColumn)
+            continue;
         // The hardware draws at most eight sprites a line; a ninth only
         // raises the overflow flag.
-        if (shown && count == 8)
+        if (count == 8)
             return 1;
-        SpriteLineTable.words[s] = 0;
-        if (!shown)
-            continue;
         ++count;
+        while (cleared <= s)
+            SpriteLineTable.words[cleared++] = 0;
+        const unsigned row = top - sprite[0];
         const uint8_t tile = sprite[1], attributes = sprite[2];
         const bool flipV = attributes & 0x80;
         const uint8_t *pattern;
-        int source;
+        unsigned source;
         if (tall) {
             pattern = VideoPageMap[(tile & 1) * 4 + (tile >> 6)] + (tile & 0x3E) * 16;
             source = row < 8 ? (flipV ? 23 - row : row) : (flipV ? 15 - row : row + 8);

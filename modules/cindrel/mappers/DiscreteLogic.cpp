@@ -40,9 +40,11 @@ int Write2(uint16_t a, uint8_t v)
     return 1;
 }
 
+// The board decodes the ROM's half of the map only: writes to cartridge
+// RAM at $6000 reach the RAM (programs keep their text there).
 int Write3(uint16_t a, uint8_t v)
 {
-    if (a < 0x4100)
+    if (a < 0x8000)
         return 0;
     Pattern8(Latched(a, v));
     return 1;

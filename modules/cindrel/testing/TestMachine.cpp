@@ -6,6 +6,7 @@ namespace Cindrel {
 
 uint8_t *FetchMap[8];
 bool FrameDone;
+uint8_t IrqSources;
 
 namespace Test {
 
@@ -31,6 +32,7 @@ void ResetMachine()
     OnWrite = nullptr;
     OnRead = nullptr;
     FrameDone = false;
+    IrqSources = 0;
 }
 
 void Poke(uint16_t address, std::initializer_list<uint8_t> bytes)

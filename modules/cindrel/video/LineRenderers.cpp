@@ -127,6 +127,76 @@ inline void Latch(uint8_t tile)
     }
 }
 
+// Four pixels of the background in host colours, for each palette group
+// and each four-pixel slice of a tile row (the low plane's four bits, then
+// the high plane's above them): a tile row is two copies from here. Built
+// from one line's sixteen colours, and used while lines keep them.
+template <class P>
+struct BackgroundRuns {
+    P colors[16];
+    bool built = false;
+    P previous[16]; // the colours of the line drawn last
+    P runs[4][256][4];
+
+    void Build(const P (&palette)[16])
+    {
+        for (int g = 0; g < 4; ++g)
+            for (int n = 0; n < 256; ++n)
+                for (int i = 0; i < 4; ++i)
+                    runs[g][n][i] = palette[g * 4 + (((n >> (3 - i)) & 1) | (((n >> (7 - i)) & 1) << 1))];
+        std::memcpy(colors, palette, sizeof colors);
+        built = true;
+    }
+};
+template <class P> BackgroundRuns<P> Runs;
+
+// The line's tiles, each handed to draw(out, group, low, high) at its
+// place; then the mask of their opaque pixels (picture-aligned from byte
+// 1) and the pattern latches.
+template <Kind K, class P, class Draw>
+inline void DrawTiles(int x, int y, P *out, uint8_t *backgroundMask, Draw draw)
+{
+    int table = ((y & 0x100) ? 2 : 0) + ((x & 0x100) ? 1 : 0);
+    const int tileOffset = (y & 0xF8) * 4;
+    const int attributeOffset = 0x3C0 + ((y >> 5) & 7) * 8;
+    const uint8_t *names = VideoPageMap[8 + table];
+    int column = (x >> 3) & 31;
+    const int fineX = x & 7;
+    const int fineY = y & 7;
+    const int attributeShift = (y & 0x10) ? 4 : 0;
+    out -= fineX;
+    for (int t = 0; t < 33; ++t, out += 8) {
+        const uint8_t tile = names[tileOffset + column];
+        const uint8_t *pattern;
+        int group;
+        if constexpr (K == Kind::Mmc5) {
+            if (Mmc5ExAttributes) {
+                const uint8_t e = Mmc5ExAttributes[tileOffset + column];
+                group = e >> 6;
+                pattern = Mmc5ChrBase + ((uint32_t(e) << 12) & Mmc5ChrMask) + tile * 16;
+            } else {
+                pattern = Mmc5BgPages[tile >> 6] + (tile & 63) * 16;
+                group = (names[attributeOffset + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
+            }
+        } else {
+            pattern = BackgroundHalf[tile >> 6] + (tile & 63) * 16;
+            group = (names[attributeOffset + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
+        }
+        const uint8_t low = pattern[fineY];
+        const uint8_t high = pattern[fineY + 8];
+        draw(out, group, low, high);
+        const uint32_t m = uint32_t(low | high) << fineX;
+        backgroundMask[t] = uint8_t(backgroundMask[t] | (m >> 8));
+        backgroundMask[t + 1] = uint8_t(m);
+        Latch<K>(tile);
+        column = (column + 1) & 31;
+        if (column == 0) {
+            table ^= 1;
+            names = VideoPageMap[8 + table];
+        }
+    }
+}
+
 template <class P, Kind K>
 int RenderLine(int line, int x, int y)
 {
@@ -147,47 +217,28 @@ int RenderLine(int line, int x, int y)
     for (int i = 0; i < 16; ++i)
         palette[i] = (i & 3) ? colors[PpuBgPalette[i]] : backdrop;
 
-    int table = ((y & 0x100) ? 2 : 0) + ((x & 0x100) ? 1 : 0);
-    const int tileOffset = (y & 0xF8) * 4;
-    const int attributeOffset = 0x3C0 + ((y >> 5) & 7) * 8;
-    const uint8_t *names = VideoPageMap[8 + table];
-    int column = (x >> 3) & 31;
-    const int fineX = x & 7;
-    const int fineY = y & 7;
-    const int attributeShift = (y & 0x10) ? 4 : 0;
-    P *out = row - fineX;
-    for (int t = 0; t < 33; ++t, out += 8) {
-        const uint8_t tile = names[tileOffset + column];
-        const uint8_t *pattern;
-        int group;
-        if constexpr (K == Kind::Mmc5) {
-            if (Mmc5ExAttributes) {
-                const uint8_t e = Mmc5ExAttributes[tileOffset + column];
-                group = e >> 6;
-                pattern = Mmc5ChrBase + ((uint32_t(e) << 12) & Mmc5ChrMask) + tile * 16;
-            } else {
-                pattern = Mmc5BgPages[tile >> 6] + (tile & 63) * 16;
-                group = (names[attributeOffset + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
-            }
-        } else {
-            pattern = BackgroundHalf[tile >> 6] + (tile & 63) * 16;
-            group = (names[attributeOffset + (column >> 2)] >> ((column & 2) + attributeShift)) & 3;
-        }
-        const uint8_t low = pattern[fineY];
-        const uint8_t high = pattern[fineY + 8];
-        const uint16_t word = PixelPairWord(low, high);
-        const P *groupColors = palette + group * 4;
-        for (int i = 0; i < 8; ++i)
-            out[i] = groupColors[(word >> PairShift[i]) & 3];
-        const uint32_t m = uint32_t(low | high) << fineX;
-        backgroundMask[t] = uint8_t(backgroundMask[t] | (m >> 8));
-        backgroundMask[t + 1] = uint8_t(m);
-        Latch<K>(tile);
-        column = (column + 1) & 31;
-        if (column == 0) {
-            table ^= 1;
-            names = VideoPageMap[8 + table];
-        }
+    // The runs serve lines whose colours they were built from; colours
+    // that hold for a second line are worth building them for. A line
+    // whose colours have just changed is drawn pixel by pixel.
+    BackgroundRuns<P> &runs = Runs<P>;
+    const bool same = runs.built && std::memcmp(palette, runs.colors, sizeof palette) == 0;
+    const bool steady = std::memcmp(palette, runs.previous, sizeof palette) == 0;
+    std::memcpy(runs.previous, palette, sizeof palette);
+    if (same || steady) {
+        if (!same)
+            runs.Build(palette);
+        DrawTiles<K>(x, y, row, backgroundMask, [&runs](P *out, int group, uint8_t low, uint8_t high) {
+            const P(*slices)[4] = runs.runs[group];
+            std::memcpy(out, slices[(low >> 4) | (high & 0xF0)], sizeof slices[0]);
+            std::memcpy(out + 4, slices[(low & 0x0F) | ((high << 4) & 0xF0)], sizeof slices[0]);
+        });
+    } else {
+        DrawTiles<K>(x, y, row, backgroundMask, [&palette](P *out, int group, uint8_t low, uint8_t high) {
+            const uint16_t word = PixelPairWord(low, high);
+            const P *groupColors = palette + group * 4;
+            for (int i = 0; i < 8; ++i)
+                out[i] = groupColors[(word >> PairShift[i]) & 3];
+        });
     }
     // The hidden left column shows the backdrop and hides nothing.
     if (!(PpuRegisters[1] & 0x02)) {

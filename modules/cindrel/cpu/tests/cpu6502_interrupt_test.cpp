@@ -99,19 +99,25 @@ TEST(Cpu6502Interrupt, BBitThroughPhpPlpAndRti)
     EXPECT_EQ(cpu.S, 0xFD);
 }
 
-TEST(Cpu6502Interrupt, AutoClearAcknowledgesOnlyTheMatchingCode)
+// Taking a request acknowledges it, but for an IRQ whose line a device
+// still holds: that one stays until the device lets go.
+TEST(Cpu6502Interrupt, AutoClearAcknowledgesOnlyTheMatchingCodeAndNoHeldLine)
 {
     struct Case {
         uint8_t autoClear, pending;
         int code;
+        uint8_t held; // IrqSources
         uint8_t pendingAfter;
     };
     const Case cases[] = {
-        {1, IntIrq, IntIrq, IntNone},
-        {0, IntIrq, IntIrq, IntIrq},
-        {1, IntIrq, IntNmi, IntIrq},
-        {1, IntNmi, IntNmi, IntNone},
-        {1, IntIrq, IntNone, IntIrq},
+        {1, IntIrq, IntIrq, 0, IntNone},
+        {0, IntIrq, IntIrq, 0, IntIrq},
+        {1, IntIrq, IntNmi, 0, IntIrq},
+        {1, IntNmi, IntNmi, 0, IntNone},
+        {1, IntIrq, IntNone, 0, IntIrq},
+        {1, IntIrq, IntIrq, 1, IntIrq},
+        {1, IntIrq, IntIrq, 6, IntIrq},
+        {1, IntNmi, IntNmi, 1, IntNone},
     };
     for (const Case &c : cases) {
         ResetMachine();
@@ -119,9 +125,73 @@ TEST(Cpu6502Interrupt, AutoClearAcknowledgesOnlyTheMatchingCode)
         Cpu6502State cpu = MakeCpu(0x0400);
         cpu.autoClear = c.autoClear;
         cpu.pendingInterrupt = c.pending;
+        IrqSources = c.held;
         Cpu6502Interrupt(cpu, c.code);
-        EXPECT_EQ(cpu.pendingInterrupt, c.pendingAfter)
-            << "autoClear " << int(c.autoClear) << " pending " << int(c.pending) << " code " << c.code;
+        EXPECT_EQ(cpu.pendingInterrupt, c.pendingAfter) << "autoClear " << int(c.autoClear) << " pending "
+                                                        << int(c.pending) << " code " << c.code << " held "
+                                                        << int(c.held);
+    }
+}
+
+// A device holds the line through its handler, which returns with RTI to
+// code with I clear: each RTI lets the IRQ in again before one instruction
+// of that code runs, until the handler quiets the device on its last run.
+// The handler at $B000 is DEC $10 ; BNE back ; STA $4015 (the
+// acknowledgement) ; back: RTI. INX follow the code at $0400.
+TEST(Cpu6502Interrupt, AHeldLineComesBackAtEachReturnThatClearsI)
+{
+    constexpr uint8_t R = FlagR, I = FlagI;
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> code;  // at $0400
+        std::vector<uint8_t> stack; // pulled from $01FB on
+        uint8_t runs;               // handler runs, the last one acknowledging
+        uint16_t returnTo;          // pushed by every entry
+        int32_t first;              // the countdown at the first run's DEC
+    };
+    const Case cases[] = {
+        // 400 - CLI 2 - INX 2 - entry 7 - DEC 5.
+        {"CLI ; INX", {0x58}, {}, 5, 0x0402, 384},
+        {"CLI ; INX, acknowledged at once", {0x58}, {}, 1, 0x0402, 384},
+        // 400 - RTI 6 - entry 7 - DEC 5.
+        {"RTI clearing I", {0x40}, {R, 0x01, 0x04}, 5, 0x0401, 382},
+    };
+    for (const Case &c : cases) {
+        ResetMachine();
+        SetVectors();
+        Poke(0xB000, {0xC6, 0x10, 0xD0, 0x03, 0x8D, 0x15, 0x40, 0x40});
+        for (size_t i = 0; i < 0x100; ++i)
+            Ram[0x0400 + i] = i < c.code.size() ? c.code[i] : 0xE8;
+        for (size_t i = 0; i < c.stack.size(); ++i)
+            Ram[0x01FB + i] = c.stack[i];
+        Ram[0x10] = c.runs;
+        Cpu6502State cpu = MakeCpu(0x0400, R | I, uint8_t(0xFD - c.stack.size()));
+        IrqSources = 1;
+        cpu.pendingInterrupt = IntIrq;
+        cpu.autoClear = 1;
+        cpu.cyclesLeft = 400;
+        cpu.linePeriod = 1000;
+        std::vector<int32_t> countdowns; // at each run's DEC
+        OnWrite = [&](uint16_t address, uint8_t) {
+            if (address == 0x0010)
+                countdowns.push_back(cpu.cyclesLeft);
+            if (address == 0x4015) {
+                IrqSources = 0;
+                cpu.pendingInterrupt = IntNone;
+            }
+        };
+        OnLineHook = [](Cpu6502State &) { FrameDone = true; return 0; };
+        Cpu6502RunFrame(cpu);
+        ASSERT_EQ(countdowns.size(), c.runs) << c.what;
+        EXPECT_EQ(countdowns[0], c.first) << c.what;
+        // Entry 7, DEC 5, BNE taken 3, RTI 6: 21 cycles from one run to the
+        // next, nothing of the code between.
+        for (size_t k = 1; k < countdowns.size(); ++k)
+            EXPECT_EQ(countdowns[k - 1] - countdowns[k], 21) << c.what << ": run " << k;
+        EXPECT_EQ(Ram[0x01FC] | Ram[0x01FD] << 8, c.returnTo) << c.what;
+        // Once quiet, the code runs on from there.
+        EXPECT_GT(cpu.PC, c.returnTo) << c.what;
+        EXPECT_EQ(cpu.pendingInterrupt, IntNone) << c.what;
     }
 }
 

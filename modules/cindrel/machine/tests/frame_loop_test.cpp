@@ -168,16 +168,42 @@ TEST_F(FrameLoop, APressBeforeAFrameReachesAGameThatReadsItsPadInThatFrame)
     }
 }
 
-TEST_F(FrameLoop, LightSenseBitFollowsSpriteZeroOutsideVerticalBlank)
+// The second port holds a pad, as the first does: whatever the picture
+// shows, no bit beyond the pad's own answers there (a light gun's would).
+TEST_F(FrameLoop, TheSecondPortAnswersAsAPad)
 {
     ASSERT_TRUE(Start(IdleCartridge()));
-    const struct {
-        uint8_t status;
-        uint8_t bit3;
-    } cases[] = {{0x40, 0}, {0x00, 8}, {0xC0, 8}, {0x80, 8}};
-    for (auto c : cases) {
-        PpuRegisters[2] = c.status;
-        EXPECT_EQ(ReadMemory(0x4017) & 8, c.bit3) << int(c.status);
+    for (uint8_t status : {0x40, 0x00, 0xC0, 0x80}) {
+        PpuRegisters[2] = status;
+        EXPECT_EQ(ReadMemory(0x4017), 0x40) << int(status);
+    }
+}
+
+// Code run from the sound and pad registers executes what they answer:
+// $40 (RTI) from the bus where nothing drives it, $40 or $41 from a pad
+// port. The program puts an RTI frame on the stack and jumps there; it
+// comes back to set $11 to 1, or ends in the BRK handler (2).
+TEST_F(FrameLoop, CodeRunFromTheSoundAndPadPortsComesBack)
+{
+    for (uint16_t at = 0x4000; at < 0x4020; ++at) {
+        if (at == 0x4015)
+            continue; // the status register, run from in the sound unit's tests
+        for (uint8_t pad : {0x00, 0x01}) {
+            // Strobe the pads; push the return address and P = $24; JMP at;
+            // back: LDA #1 ; STA $11 ; JMP self.
+            const uint16_t back = 0xC011;
+            CartridgeBuilder cart(2, 1);
+            cart.Code(0xC000, {0xA9, 0x01, 0x8D, 0x16, 0x40, 0xA9, 0xC0, 0x48, 0xA9, uint8_t(back), 0x48, 0xA9,
+                               0x24, 0x48, 0x4C, uint8_t(at), uint8_t(at >> 8), 0xA9, 0x01, 0x85, 0x11, 0x4C, 0x15,
+                               0xC0})
+                .Code(0xC200, {0xA9, 0x02, 0x85, 0x11, 0x4C, 0x04, 0xC2}) // $11 = 2 ; JMP self
+                .Vectors(0xC100, 0xC000, 0xC200)
+                .Code(0xC100, {0x40});
+            StandIns.pad = pad;
+            ASSERT_TRUE(Start(cart));
+            RunFrames(2);
+            EXPECT_EQ(CpuSpace[0x11], 1) << "code at $" << std::hex << at << " with pad " << int(pad);
+        }
     }
 }
 

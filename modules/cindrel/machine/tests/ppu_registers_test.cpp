@@ -606,6 +606,44 @@ TEST_F(SpritePrePass, EightDrawnTheNinthOverflows)
     EXPECT_EQ(SpriteLineTable.lastSprite, -1);
 }
 
+// A sprite is found on exactly the lines its rows cross, wherever it
+// stands in sprite memory and whatever its Y: a Y near 255 never wraps
+// onto the top lines.
+TEST_F(SpritePrePass, EachSpriteIsFoundOnExactlyItsRows)
+{
+    for (uint8_t control : {0x00, 0x20}) {
+        const int height = control ? 16 : 8;
+        PpuRegisters[0] = control;
+        for (int s : {0, 1, 3, 4, 17, 31, 32, 47, 62, 63}) {
+            for (int y : {0, 10, 231, 239, 248, 255}) {
+                std::memset(SpriteRam, 0xF8, sizeof SpriteRam);
+                Sprite(s, uint8_t(y), 1, 0, 40);
+                for (int line = 0; line < 240; ++line) {
+                    EXPECT_EQ(PrepareSpriteLine(line), 0);
+                    const bool on = line > y && line <= y + height;
+                    ASSERT_EQ(SpriteLineTable.lastSprite, on ? s : -1)
+                        << "sprite " << s << " at Y " << y << " height " << height << " on line " << line;
+                }
+            }
+        }
+    }
+}
+
+// The eight sprites drawn on a line are the first eight in sprite memory,
+// wherever they stand in it; the words of those between stay 0.
+TEST_F(SpritePrePass, TheFirstEightInMemoryAreDrawn)
+{
+    const int order[] = {63, 3, 51, 9, 40, 14, 35, 22, 60};
+    for (int s : order)
+        Sprite(s, 99, 1, 0, 40);
+    EXPECT_EQ(PrepareSpriteLine(100), 1);
+    EXPECT_EQ(SpriteLineTable.lastSprite, 60);
+    for (int s = 0; s <= 60; ++s) {
+        const bool drawn = s == 3 || s == 9 || s == 14 || s == 22 || s == 35 || s == 40 || s == 51 || s == 60;
+        EXPECT_EQ(SpriteLineTable.words[s] != 0, drawn) << s;
+    }
+}
+
 TEST_F(SpritePrePass, RowsFlipsAndPixelPairs)
 {
     // Pattern byte at p is p & 255; tile t of the low half starts at 16 t.

@@ -88,6 +88,8 @@ const ProtocolCase ProtocolCases[] = {
     {"instr_misc/rom_singles/02-branch_wrap.nes", 0, ""},
     {"instr_misc/rom_singles/03-dummy_reads.nes", 0, ""},
     {"instr_misc/rom_singles/04-dummy_reads_apu.nes", 0, ""},
+    {"cpu_interrupts_v2/rom_singles/1-cli_latency.nes", 0, ""},
+    {"cpu_exec_space/test_cpu_exec_space_apu.nes", 0, ""},
     {"cpu_reset/ram_after_reset.nes", 0, ""},
     {"cpu_reset/registers.nes", 2, "reset sets A, X, Y, P and S as at power-on instead of keeping them"},
     // The sound unit at power-on and reset.

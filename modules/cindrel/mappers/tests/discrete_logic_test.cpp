@@ -22,9 +22,10 @@ TEST_F(Discrete, WritesMapTheirBanks)
     const Case cases[] = {
         {"2 bank 3", 2, {{0x8000, 3}}, P16(3, 7), C(0)},
         {"2 bank 9 wraps to 1", 2, {{0xFFFF, 9}}, P16(1, 7), C(0)},
-        {"3 from $4100", 3, {{0x4100, 2}}, P16(0, 7), C(16)},
-        {"3 from $6000", 3, {{0x6000, 3}}, P16(0, 7), C(24)},
-        {"3 below $4100 declined", 3, {{0x4020, 3}}, P16(0, 7), C(0)},
+        {"3 from $8000", 3, {{0x8000, 2}}, P16(0, 7), C(16)},
+        {"3 from $FFFF", 3, {{0xFFFF, 3}}, P16(0, 7), C(24)},
+        {"3 at $6000 declined", 3, {{0x6000, 3}}, P16(0, 7), C(0)},
+        {"3 at $4100 declined", 3, {{0x4100, 3}}, P16(0, 7), C(0)},
         {"6 base stored only", 6, {{0x8000, 0x24}}, P16(0, 7), C(0)},
         {"6 base added", 6, {{0x8000, 0x24}, {0x8000, 0x05}}, P16(1, 7), C(16)},
         {"6 other address", 6, {{0x8001, 0x05}}, P16(0, 7), C(0)},
@@ -90,13 +91,15 @@ TEST_F(Discrete, MirroringAndNameTables)
     EXPECT_EQ(MirroringMode, 1);
 }
 
-TEST_F(Discrete, Mapper3WriteAtRamLeavesRam)
+// The board's latch sits on the ROM's half of the map: a program's text
+// kept in cartridge RAM lands there and switches no pattern bank.
+TEST_F(Discrete, Mapper3WriteAtRamReachesRam)
 {
     ASSERT_TRUE(Start(IdleCartridge(2, 4).Mapper(3)));
     CpuSpace[0x6000] = 0x5A;
     WriteMemory(0x6000, 2);
-    EXPECT_EQ(CpuSpace[0x6000], 0x5A);
-    EXPECT_EQ(PatternBanks(), C(16));
+    EXPECT_EQ(CpuSpace[0x6000], 2);
+    EXPECT_EQ(PatternBanks(), C(0));
 }
 
 // Pattern RAM is banked as pattern ROM is: 8 KB of it stays put whatever

@@ -79,6 +79,8 @@ TEST_F(CindrelSandbox, CpuProgramsPassThroughTheModule)
         {"branch_timing_tests/2.Backward_Branch.nes", 100, "PASSED"},
         {"branch_timing_tests/3.Forward_Branch.nes", 100, "PASSED"},
         {"instr_timing/instr_timing.nes", 400, nullptr},
+        // Sprite 0 hits from the renderers, then about 20 seconds of art.
+        {"ppu_read_buffer/test_ppu_read_buffer.nes", 1500, nullptr},
     };
     for (Program const &p : programs) {
         ASSERT_TRUE(Run(fs::path(folder) / "nes" / p.file)) << Console();

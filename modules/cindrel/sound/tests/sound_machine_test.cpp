@@ -223,6 +223,54 @@ TEST_F(SoundMachineTest, AMapperIrqOutlivesTheFrameInterruptsAcknowledgement)
     EXPECT_EQ(CpuSpace[0x13], 1) << "the board's IRQ came right after CLI";
 }
 
+// The frame interrupt holds the line until the program reads $4015: a
+// handler that returns without reading it, to code with I clear, is
+// entered again before one more instruction of that code runs; the code
+// goes on once the handler reads $4015 or returns with I set. The program
+// starts the sequence, waits past its interrupt, clears I and counts X up
+// with 200 INX, then sets I and keeps X at $11. Each run keeps X at
+// $0300 + $10 (a count down).
+TEST_F(SoundMachineTest, AnUnacknowledgedFrameInterruptLetsNoCodeRunBetweenItsHandlers)
+{
+    // LDY $10 ; TXA ; STA $0300,Y: the run's mark.
+    const std::vector<uint8_t> Mark = {0xA4, 0x10, 0x8A, 0x99, 0x00, 0x03};
+    // DEC $10 ; BNE +3 ; LDA $4015 ; RTI.
+    const std::vector<uint8_t> Countdown = {0xC6, 0x10, 0xD0, 0x03, 0xAD, 0x15, 0x40, 0x40};
+    // PLA ; ORA #4 ; PHA ; RTI: returns with I set, never reading $4015.
+    const std::vector<uint8_t> MaskOnReturn = {0x68, 0x09, 0x04, 0x48, 0x40};
+    struct Case {
+        const char *what;
+        uint8_t count; // $10
+        std::vector<uint8_t> tail;
+    } const cases[] = {
+        {"read at the fourth run", 4, Countdown},
+        {"read at the first run", 1, Countdown},
+        {"returns with I set", 0, MaskOnReturn},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> code = Prologue;
+        // LDA #count ; STA $10 ; LDA #0 ; STA $4017 ; LDY #24 ; TAX ;
+        // wait: DEX ; BNE wait ; DEY ; BNE wait (30000 cycles and more) ;
+        // CLI ; 200 x INX ; SEI ; STX $11 ; JMP self.
+        code.insert(code.end(), {0xA9, c.count, 0x85, 0x10, 0xA9, 0x00, 0x8D, 0x17, 0x40, 0xA0, 24, 0xAA, 0xCA,
+                                 0xD0, 0xFD, 0x88, 0xD0, 0xFA, 0x58});
+        code.insert(code.end(), 200, 0xE8);
+        const uint16_t self = uint16_t(0xC000 + code.size() + 3);
+        code.insert(code.end(), {0x78, 0x86, 0x11, 0x4C, uint8_t(self), uint8_t(self >> 8)});
+        std::vector<uint8_t> handler = Mark;
+        handler.insert(handler.end(), c.tail.begin(), c.tail.end());
+        CartridgeBuilder cart(2, 1);
+        cart.Code(0xC000, code).Code(0xC400, handler).Code(0xC300, {0x40}).Vectors(0xC300, 0xC000, 0xC400);
+        ASSERT_TRUE(Start(cart)) << c.what;
+        Cindrel::Test::RunFrames(3);
+        EXPECT_EQ(CpuSpace[0x11], 200) << c.what << ": the code ran to its end";
+        const int runs = std::max<int>(c.count, 1);
+        for (int k = 0; k < runs; ++k)
+            EXPECT_EQ(CpuSpace[0x0300 + c.count - k], 1) << c.what << ": run " << k + 1 << " after one INX";
+        EXPECT_EQ(CpuSpace[0x0300 + c.count + 1], 0) << c.what << ": no run before";
+    }
+}
+
 // The delta interrupt comes at the fetch of the sample's last byte; a
 // sample of one byte raises it at the write that starts it, on that
 // instruction's last cycle: the CPU polls it during the next instruction

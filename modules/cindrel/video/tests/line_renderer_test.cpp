@@ -395,6 +395,63 @@ TEST_F(LineRendererTest, OneSceneEqualAtEveryDepth)
     }
 }
 
+// Lines drawn one after another, the palette and $2001 changing between
+// some of them: each line shows the colours that stand as it is drawn,
+// whatever the lines before it showed, at every depth.
+TEST_F(LineRendererTest, EachLineShowsTheColoursOfItsOwnTime)
+{
+    // Tiles 4 and 5 mix all four values; six tiles repeat along the line
+    // under attribute bytes that pick every group.
+    for (int row = 0; row < 8; ++row) {
+        video[64 + row] = 0x5A;
+        video[64 + row + 8] = 0x33;
+        video[80 + row] = 0xC6;
+        video[80 + row + 8] = 0x6C;
+    }
+    for (int c = 0; c < 32; ++c)
+        Name(0, c, 0) = uint8_t(c % 6);
+    for (int i = 0; i < 8; ++i)
+        Attribute(0, i) = uint8_t(0x1B + i * 0x39);
+    auto expected = [&](int c) {
+        const int tile = Name(0, c / 8, 0);
+        const int bit = 7 - c % 8;
+        const int v = ((video[tile * 16] >> bit) & 1) | (((video[tile * 16 + 8] >> bit) & 1) << 1);
+        const int group = (Attribute(0, c / 32) >> ((c / 8) & 2)) & 3;
+        const uint8_t colour = v ? video[0x3F00 + group * 4 + v] : video[0x3F00];
+        return uint32_t((PpuRegisters[1] >> 5) * 64 + (colour & ((PpuRegisters[1] & 1) ? 0x30 : 0x3F)));
+    };
+    const struct {
+        int at;        // palette byte written before the line, -1 none
+        uint8_t value;
+        uint8_t mask;  // $2001
+    } steps[] = {
+        {-1, 0, 0x1E}, {-1, 0, 0x1E}, {-1, 0, 0x1E},
+        {0x05, 0x11, 0x1E}, {-1, 0, 0x1E}, {-1, 0, 0x1E},
+        {0x05, 0x35, 0x1E}, {0x0E, 0x02, 0x1E}, {-1, 0, 0x1E},
+        {-1, 0, 0x3E}, {-1, 0, 0x3E}, {-1, 0, 0x1F}, {-1, 0, 0x1F},
+        {0x00, 0x0F, 0x1E}, {-1, 0, 0x1E}, {0x00, 0x21, 0x1E},
+    };
+    std::vector<uint8_t> frame8(FrameWidth * FrameHeight);
+    std::vector<uint16_t> frame16(FrameWidth * FrameHeight);
+    for (PpuDepth depth : {PpuDepth::Bits32, PpuDepth::Bits16, PpuDepth::Bits8}) {
+        Install(depth, depth == PpuDepth::Bits32 ? static_cast<void *>(frame32.data())
+                       : depth == PpuDepth::Bits16 ? static_cast<void *>(frame16.data())
+                                                   : static_cast<void *>(frame8.data()));
+        for (size_t n = 0; n < std::size(steps); ++n) {
+            if (steps[n].at >= 0)
+                video[0x3F00 + steps[n].at] = steps[n].value;
+            PpuRegisters[1] = steps[n].mask;
+            PpuLineEntry(0, 0, 0);
+            for (int c = 0; c < 256; ++c) {
+                const uint32_t shown = depth == PpuDepth::Bits32   ? frame32[8 + c]
+                                       : depth == PpuDepth::Bits16 ? frame16[8 + c]
+                                                                   : frame8[8 + c];
+                ASSERT_EQ(shown, expected(c)) << "depth " << int(depth) << ", line " << n << ", column " << c;
+            }
+        }
+    }
+}
+
 TEST_F(LineRendererTest, NothingDrawnWithoutAFrame)
 {
     PpuFrameBuffer = nullptr;
