@@ -20,7 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 namespace RunRom::Test {
 namespace {
@@ -501,20 +500,7 @@ Bytes ArmCounter(uint8_t mark)
 
 Bytes Plain(const Bytes &file) { return file; }
 
-Bytes Gunzipped(const Bytes &gz)
-{
-    Bytes out(1 << 20, '\0');
-    z_stream z{};
-    inflateInit2(&z, 31);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
-    z.avail_in = uInt(gz.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    inflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    inflateEnd(&z);
-    return out;
-}
+Bytes Gunzipped(const Bytes &gz) { return GunzipBytes(gz); }
 
 struct Counter {
     const Console *console;
