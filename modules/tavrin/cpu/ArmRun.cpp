@@ -171,14 +171,21 @@ constexpr uint32_t InlinedCount = std::size(InlinedSlots);
 // or 0 for a call through the table.
 constexpr std::array<uint8_t, 4096> BuildInlinedEntries()
 {
+    std::array<SlotKey, InlinedCount> inlinedKeys{};
+    for (uint32_t k = 0; k < InlinedCount; ++k)
+        inlinedKeys[k] = ClassifyArmIndex(InlinedSlots[k]);
     std::array<uint8_t, 4096> entries{};
-    for (uint32_t i = 0; i < 4096; ++i)
+    for (uint32_t i = 0; i < 4096; ++i) {
+        const SlotKey key = ClassifyArmIndex(i);
         for (uint32_t k = 0; k < InlinedCount; ++k)
-            if (ClassifyArmIndex(i) == ClassifyArmIndex(InlinedSlots[k]))
+            if (key == inlinedKeys[k])
                 entries[i] = uint8_t(1 + k);
+    }
     return entries;
 }
-constexpr std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
+// Not constexpr: the 4,096 x 38 comparisons pass some compilers' limit on
+// constant evaluation, and those fill the table at load time instead.
+const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
 
 // The ARM instructions of one slice, fetched and tested as ArmStep does them,
 // with the dispatch repeated after every handler (each jump then has a
