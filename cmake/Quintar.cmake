@@ -25,6 +25,25 @@ function(quintar_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
+# quintar_align_hot_code([FUNCTIONS] <files...>): a hot loop's speed swings
+# by a tenth with where it falls in a cache line, so with whatever else in
+# its library changed size; these files' loops (and with FUNCTIONS their
+# functions too) start on a cache line of their own in every build. Called
+# from the folder that lists the files.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-falign-loops=64 QUINTAR_ALIGN_LOOPS)
+function(quintar_align_hot_code)
+  cmake_parse_arguments(A "FUNCTIONS" "" "" ${ARGN})
+  if(NOT QUINTAR_ALIGN_LOOPS)
+    return()
+  endif()
+  set(options -falign-loops=64)
+  if(A_FUNCTIONS)
+    list(APPEND options -falign-functions=64)
+  endif()
+  set_source_files_properties(${A_UNPARSED_ARGUMENTS} PROPERTIES COMPILE_OPTIONS "${options}")
+endfunction()
+
 # quintar_module_output(<target>): put a module plug-in in bin/ZorvanModules.
 function(quintar_module_output target)
   set_target_properties(${target} PROPERTIES

@@ -6,10 +6,7 @@ target_sources(BelcrestMachine PRIVATE
   vdp/Mode4Sprites.cpp
   vdp/TmsRenderers.cpp
   vdp/VdpRenderers.cpp)
-if(BELCREST_ALIGN_LOOPS)
-  set_source_files_properties(vdp/Mode4Renderer.cpp vdp/Mode4Sprites.cpp
-    PROPERTIES COMPILE_OPTIONS "-falign-loops=64;-falign-functions=64")
-endif()
+quintar_align_hot_code(FUNCTIONS vdp/Mode4Renderer.cpp vdp/Mode4Sprites.cpp)
 
 if(QUINTAR_TESTS)
   add_subdirectory(vdp/tests)
