@@ -105,9 +105,11 @@ extern SpriteLine SpriteLineTable;
 
 // The 64 colours as red, green, blue.
 extern uint8_t Palette[64][3];
-// Under colour emphasis an emphasised component keeps its level; the
-// others are dimmed to EmphasisDim / 4.
-inline constexpr int EmphasisDim = 3;
+// Under colour emphasis a component keeps its level only while no other
+// component is emphasised; otherwise it is dimmed once, to EmphasisDim / 256,
+// however many of the others are set. The console's own picture shows white
+// at 206/255 and light grey at 133/173 under all three bits: about 0.79.
+inline constexpr int EmphasisDim = 202;
 
 // Pads: bit 0 A, 1 B, 2 Select, 3 Start, 4 Up, 5 Down, 6 Left, 7 Right.
 extern uint8_t PadState[2];

@@ -149,12 +149,11 @@ void HandOnPalette()
     for (int emphasis = 0; emphasis < 8; ++emphasis) {
         for (int i = 0; i < 64; ++i) {
             int rgb[3] = {Palette[i][0], Palette[i][1], Palette[i][2]};
-            // Each emphasis bit (red, green, blue) dims the other two.
-            for (int bit = 0; bit < 3; ++bit)
-                if (emphasis & (1 << bit))
-                    for (int c = 0; c < 3; ++c)
-                        if (c != bit)
-                            rgb[c] = rgb[c] * EmphasisDim / 4;
+            // Bits 0-2 emphasise red, green, blue: a component is dimmed
+            // when any of the other two is emphasised, and only once.
+            for (int c = 0; c < 3; ++c)
+                if (emphasis & ~(1 << c))
+                    rgb[c] = rgb[c] * EmphasisDim / 256;
             SetPaletteColor(emphasis * 64 + i, rgb[0], rgb[1], rgb[2]);
         }
     }

@@ -503,24 +503,29 @@ TEST_F(PpuRegisterTest, ColoursAreHandedOnUnderEachEmphasisOnce)
 {
     ASSERT_TRUE(Start(IdleCartridge()));
     EXPECT_EQ(StandIns.paletteCalls, EmphasisColourCount);
-    // Entry emphasis x 64 + colour; each emphasis bit (red, green, blue)
-    // dims the other two components to 3/4. Colour 2 is $0012B0, colour
-    // $20 is white.
+    // Entry emphasis x 64 + colour. Bits 0-2 emphasise red, green, blue: a
+    // component is dimmed to about 0.79 when any other component is
+    // emphasised, once however many are. White ($20), colour 2 ($0012B0)
+    // and colour $15 ($FF2950) under each of the eight settings.
+    const int colours[3] = {0x20, 0x02, 0x15};
     const struct {
-        int entry;
-        uint8_t rgb[3];
+        int emphasis;
+        uint8_t rgb[3][3]; // per colour above
     } cases[] = {
-        {2, {0x00, 0x12, 0xB0}},
-        {1 * 64 + 2, {0x00, 13, 132}},   // red
-        {2 * 64 + 2, {0x00, 0x12, 132}}, // green
-        {4 * 64 + 2, {0x00, 13, 0xB0}},  // blue
-        {7 * 64 + 2, {0x00, 9, 99}},     // all three: twice dimmed
-        {1 * 64 + 0x20, {255, 191, 191}},
-        {6 * 64 + 0x20, {143, 191, 191}},
+        {0, {{255, 255, 255}, {0, 18, 176}, {255, 41, 80}}},
+        {1, {{255, 201, 201}, {0, 14, 138}, {255, 32, 63}}}, // red
+        {2, {{201, 255, 201}, {0, 18, 138}, {201, 41, 63}}}, // green
+        {4, {{201, 201, 255}, {0, 14, 176}, {201, 32, 80}}}, // blue
+        {3, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}}, // two bits dim every component, once
+        {5, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}},
+        {6, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}},
+        {7, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}}, // all three, as the console shows them
     };
     for (const auto &c : cases)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(StandIns.colors[c.entry][k], c.rgb[k]) << c.entry << " component " << k;
+        for (int n = 0; n < 3; ++n)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(StandIns.colors[c.emphasis * 64 + colours[n]][k], c.rgb[n][k])
+                    << "emphasis " << c.emphasis << ", colour " << colours[n] << ", component " << k;
     // Grey mode and emphasis are picked per line: $2001 hands nothing on.
     WriteMemory(0x2001, 0xFF);
     WriteMemory(0x2001, 0x00);

@@ -9,10 +9,21 @@
 #include "modules/common/tests/ModuleSandbox.h"
 
 #include <cstring>
+#include <ostream>
 
 namespace Cindrel::Test {
 
 namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(Rgb const &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &out, Rgb const &c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 
 class CindrelSandbox : public ConsoleGlue::Test::ModuleSandbox<CindrelModule, CindrelTexts, 320, 320> {
 protected:
@@ -31,6 +42,14 @@ protected:
             }
         }
         return pixels;
+    }
+
+    // A host pixel's components, scaled to 0-255 from the frame's depth.
+    Rgb Components(uint32_t p) const
+    {
+        if (Module().GetVideo()->m_surface0->GetBitsPerPixel() == 16)
+            return {int((p >> 11) & 31) * 255 / 31, int((p >> 5) & 63) * 255 / 63, int(p & 31) * 255 / 31};
+        return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
     }
 
     // The host pixel of a colour number at the frame's depth.

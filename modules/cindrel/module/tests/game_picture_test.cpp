@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -82,17 +84,53 @@ Comparison Compare(std::vector<uint32_t> const &ours, QImage const &reference, s
     return result;
 }
 
-class CindrelGamePictures : public CindrelSandbox {};
+class CindrelGamePictures : public CindrelSandbox {
+protected:
+    void SetUp() override
+    {
+        CindrelSandbox::SetUp();
+        std::string const folder = QuintarTest::TestRomFolder();
+        if (folder.empty())
+            GTEST_SKIP() << "public test programs not found (QUINTAR_TESTROMS or ../shared/testroms)";
+        games = fs::path(folder) / "nes" / "games";
+        if (!fs::is_directory(games))
+            GTEST_SKIP() << "the games are not among the public test programs (" << games << ")";
+    }
+
+    // Runs the game on to the end of `last` as runrom --frames N runs it
+    // (frame 0, then N more), Start held for six frames from frame 300;
+    // starts it first when another game or none runs.
+    void RunTo(std::string const &game, int last)
+    {
+        if (game != running) {
+            running = game;
+            ASSERT_TRUE(Run(games / (game + ".nes"))) << Console();
+            frame = 0;
+        }
+        Ondrel::Input *input = engine->GetInput();
+        int const start = Module().GetSettings().GetInt(L"vkStart");
+        for (; frame <= last; ++frame) {
+            if (frame == 300 || frame == 306)
+                input->KeyEvent(start, frame == 300);
+            ASSERT_TRUE(Module().RunFrame());
+        }
+    }
+
+    // The console's picture of the running game at `last` (256 x 240; null
+    // when the file is missing or unreadable).
+    QImage Reference(int last) const
+    {
+        fs::path const file = games / (running + ".console-" + std::to_string(last) + ".png");
+        return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    }
+
+    fs::path games;
+    std::string running;
+    int frame = 0;
+};
 
 TEST_F(CindrelGamePictures, FramesMatchTheConsole)
 {
-    std::string const folder = QuintarTest::TestRomFolder();
-    if (folder.empty())
-        GTEST_SKIP() << "public test programs not found (QUINTAR_TESTROMS or ../shared/testroms)";
-    fs::path const games = fs::path(folder) / "nes" / "games";
-    if (!fs::is_directory(games))
-        GTEST_SKIP() << "the games are not among the public test programs (" << games << ")";
-
     // The split IRQ handlers of the two MMC3 programs write while the
     // console draws the line after the split: mmc3_parallax's fine scroll
     // (lines 160 and 179 shift from pixel 234 and 242 on) and
@@ -111,25 +149,10 @@ TEST_F(CindrelGamePictures, FramesMatchTheConsole)
         {"hello_mmc3", 600, helloSplit},
         {"hello_mmc3", 1800, helloSplit},
     };
-    std::string running;
-    int frame = 0;
     for (GamePicture const &picture : pictures) {
-        if (picture.game != running) {
-            running = picture.game;
-            ASSERT_TRUE(Run(games / (running + ".nes"))) << Console();
-            frame = 0;
-        }
-        Ondrel::Input *input = engine->GetInput();
-        int const start = Module().GetSettings().GetInt(L"vkStart");
-        // As runrom --frames N runs them: frame 0, then N more.
-        for (; frame <= picture.frame; ++frame) {
-            if (frame == 300 || frame == 306)
-                input->KeyEvent(start, frame == 300);
-            ASSERT_TRUE(Module().RunFrame());
-        }
-        fs::path const file = games / (running + ".console-" + std::to_string(picture.frame) + ".png");
-        QImage const reference = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(reference.size(), QSize(256, 240)) << file;
+        ASSERT_NO_FATAL_FAILURE(RunTo(picture.game, picture.frame));
+        QImage const reference = Reference(picture.frame);
+        ASSERT_EQ(reference.size(), QSize(256, 240)) << "the picture of " << running << " at frame " << picture.frame;
         Comparison const result = Compare(ShownPixels(), reference, picture.midLine);
         std::ostringstream lines;
         for (auto const &[line, wrong] : result.wrongLines)
@@ -137,6 +160,53 @@ TEST_F(CindrelGamePictures, FramesMatchTheConsole)
         EXPECT_TRUE(result.wrongLines.empty())
             << running << " at frame " << picture.frame << ": " << result.inPlace << " of " << result.ink
             << " ink pixels in place; wrong pixels by line:" << lines.str();
+    }
+}
+
+// The picture comparison maps colours many to one and cannot see a shade.
+// hello_mmc3 sets all three emphasis bits at its second split, so from line
+// 80 down its white text and light grey bar are shown emphasised: each of
+// the two, as a fraction of its level above the split, must be what the
+// console's picture shows.
+TEST_F(CindrelGamePictures, EmphasisedBandDimsAsTheConsoleDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(RunTo("hello_mmc3", 600));
+    QImage const reference = Reference(600);
+    ASSERT_EQ(reference.size(), QSize(256, 240)) << "the picture of hello_mmc3 at frame 600";
+    std::vector<uint32_t> const ours = ShownPixels();
+    struct Band {
+        int first, last; // lines of the 240
+    };
+    Band const above = {8, 77}, emphasised = {81, 231};
+    // The picture's grey levels in a band, brightest first, each with our
+    // level (the mean of the components) most often drawn where it lies.
+    auto greys = [&](Band band) {
+        std::map<int, std::map<int, int>, std::greater<>> under;
+        for (int y = band.first; y <= band.last; ++y)
+            for (int x = 0; x < 256; ++x) {
+                QRgb const theirs = reference.pixel(x, y);
+                if (qRed(theirs) != qGreen(theirs) || qGreen(theirs) != qBlue(theirs) || qGreen(theirs) == 0)
+                    continue;
+                Rgb const c = Components(ours[size_t((y - 8) * 256 + x)]);
+                ++under[qGreen(theirs)][(c.r + c.g + c.b) / 3];
+            }
+        std::vector<std::pair<int, int>> levels;
+        for (auto const &[theirs, counts] : under) {
+            auto most = std::max_element(counts.begin(), counts.end(),
+                                         [](auto const &a, auto const &b) { return a.second < b.second; });
+            levels.push_back({theirs, most->first});
+        }
+        return levels;
+    };
+    auto const before = greys(above), after = greys(emphasised);
+    ASSERT_EQ(before.size(), 2u) << "white and light grey above the split";
+    ASSERT_EQ(after.size(), 2u) << "white and light grey below the split";
+    char const *const names[] = {"white", "light grey"};
+    for (size_t i = 0; i < 2; ++i) {
+        double const theirs = double(after[i].first) / before[i].first;
+        double const dimmed = double(after[i].second) / before[i].second;
+        EXPECT_NEAR(dimmed, theirs, 0.04) << names[i] << ": ours " << after[i].second << "/" << before[i].second
+                                          << ", the console's " << after[i].first << "/" << before[i].first;
     }
 }
 

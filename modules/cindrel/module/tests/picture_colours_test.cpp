@@ -25,16 +25,6 @@ CartridgeBuilder BackdropCartridge(uint8_t backdrop, uint8_t mask)
     return cart;
 }
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(Rgb const &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &out, Rgb const &c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
 class PictureColours : public CindrelSandbox {
 protected:
     // The backdrop's components in the middle of the shown picture, scaled
@@ -44,10 +34,7 @@ protected:
         BackdropCartridge(colour, mask).Write(root / "colours.nes");
         EXPECT_TRUE(Run(root / "colours.nes")) << Console();
         Frames(4);
-        uint32_t const p = ShownPixels()[112 * 256 + 128];
-        if (Module().GetVideo()->m_surface0->GetBitsPerPixel() == 16)
-            return {int((p >> 11) & 31) * 255 / 31, int((p >> 5) & 63) * 255 / 63, int(p & 31) * 255 / 31};
-        return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+        return Components(ShownPixels()[112 * 256 + 128]);
     }
 
     // A colour as the frame's depth stores it, scaled back to 0-255.
@@ -59,25 +46,28 @@ protected:
     }
 };
 
-TEST_F(PictureColours, EmphasisDimsTheOtherTwoComponents)
+TEST_F(PictureColours, EmphasisDimsTheOtherComponentsOnce)
 {
     // White ($20) under blue, red and green emphasis: the two other
-    // components at 3/4 (255 -> 191).
+    // components at about 0.79 (255 -> 201); under all three bits, as games
+    // darken a part of the screen, every component once, not twice.
     struct Case {
         uint8_t mask;
         int r, g, b;
     } const cases[] = {
         {0x1E, 255, 255, 255},
-        {0x9E, 191, 191, 255},
-        {0x3E, 255, 191, 191},
-        {0x5E, 191, 255, 191},
+        {0x9E, 201, 201, 255},
+        {0x3E, 255, 201, 201},
+        {0x5E, 201, 255, 201},
+        {0xFE, 201, 201, 201},
     };
     for (Case const &c : cases) {
         Rgb const shown = Backdrop(0x20, c.mask);
         EXPECT_EQ(shown, AtDepth(c.r, c.g, c.b)) << std::hex << "$2001 = $" << int(c.mask);
     }
-    // A coloured backdrop, $0077FF (colour $11), under blue emphasis.
-    EXPECT_EQ(Backdrop(0x11, 0x9E), AtDepth(0x00, 0x77 * 3 / 4, 0xFF));
+    // A coloured backdrop, $0077FF (colour $11), under blue emphasis: its
+    // green $77 dimmed to 93.
+    EXPECT_EQ(Backdrop(0x11, 0x9E), AtDepth(0x00, 93, 0xFF));
 }
 
 TEST_F(PictureColours, GreyModeShowsTheGreyOfTheColoursColumn)
