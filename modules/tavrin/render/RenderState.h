@@ -19,6 +19,13 @@ void RenderLine();
 // 3 darken), 26 second blend target, 28-29 the background, 30-31 priority.
 extern uint32_t BgOrder[4];
 
+// Counts the stores that changed a display register (I/O 0x000-0x057 but
+// the status and the line counter), and with them the words above and
+// below that derive from those registers: the renderer looks at the
+// registers again only once it moved. Whatever sets them otherwise (a
+// reset, a loaded state) marks the whole memory changed instead.
+extern uint64_t DisplayRegisterChanges;
+
 // 0 to 16.
 extern uint32_t BlendEva, BlendEvb, BlendEvy;
 // The four fields of the mosaic register, 0 to 15.
