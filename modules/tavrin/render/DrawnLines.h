@@ -20,6 +20,9 @@
 
 namespace Tavrin {
 
+// Seen by no other library, so the renderer reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 // The lines copied instead of drawn, and the lines whose backgrounds were
 // copied and only their sprites drawn, since the program started, for the
 // tests and for measuring.
@@ -66,5 +69,7 @@ void DrewLine(uint32_t line);
 bool BackgroundsKept(uint32_t line);
 bool ReuseKeptBackgrounds(uint32_t line);
 void KeepBackgrounds(uint32_t line);
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

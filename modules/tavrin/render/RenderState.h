@@ -11,8 +11,11 @@
 namespace Tavrin {
 
 // Draws the scanline numbered by the low byte of the line counter (I/O 0x006)
-// into FrameBuffer.
+// into FrameBuffer. Seen by no other library, so the line step reaches it
+// at a fixed place.
+#pragma GCC visibility push(hidden)
 void RenderLine();
+#pragma GCC visibility pop
 
 // Index 0 drawn first (backmost) to index 3 (frontmost). Bits 0-15 the
 // background control, 24-25 the effect (0 none, 1 alpha, 2 brighten,
