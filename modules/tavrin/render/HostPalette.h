@@ -7,6 +7,9 @@
 
 namespace Tavrin {
 
+// Seen by no other library, so the renderer reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
+
 // Entries 0-255 the background colours, 256-511 the sprite colours.
 extern uint16_t HostPalette[512];
 
@@ -34,5 +37,7 @@ void NotePaletteStores();
 // takes palette colours passes needed = false: nothing is converted then,
 // and a whole conversion asked for waits for the next line that needs one.
 void RefreshHostPalette(bool whole, bool needed = true);
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin
