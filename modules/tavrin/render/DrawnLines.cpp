@@ -40,7 +40,7 @@ struct RegisterInputs {
     uint64_t words[RegisterInputWords];
 };
 
-// What may change from line to line however still the registers: the
+// What may change from line to line while the registers stand still: the
 // content generations of VRAM and palette RAM, and the affine walk.
 struct LineInputs {
     uint64_t content, x, y;
@@ -60,9 +60,10 @@ uint32_t spriteChanges = 0;
 
 using LinePixels = uint16_t[PictureWidth];
 
-// Numbers the pixels kept, so a frame-buffer row can say which it holds.
-uint32_t keptPixelsCount = 0;
-constexpr uint32_t NoPixels = 0;
+// Numbers the pixels kept, so a frame-buffer row can say which it holds;
+// 64 bits never wrap.
+uint64_t keptPixelsCount = 0;
+constexpr uint64_t NoPixels = 0;
 
 // Whether pixels are kept for the inputs of the last drawing. Pixels whose
 // inputs changed two drawings in a row (up to 2 counted) are not kept:
@@ -72,7 +73,7 @@ struct Kept {
     bool valid;
     uint8_t changingFrames;
     // The number of the pixels kept (NoPixels while none are).
-    uint32_t number;
+    uint64_t number;
 
     // A drawing whose inputs changed (or not) since the last.
     void Note(bool changed)
@@ -95,7 +96,7 @@ struct Kept {
         if (changingFrames >= 2)
             return false;
         valid = true;
-        number = ++keptPixelsCount ? keptPixelsCount : ++keptPixelsCount;
+        number = ++keptPixelsCount;
         std::memcpy(pixels, row, sizeof pixels);
         return true;
     }
@@ -108,16 +109,16 @@ struct Kept {
 // changes them forgets the kept lines.
 struct RowHolds {
     const uint8_t *buffer;
-    uint32_t number;
+    uint64_t number;
 };
 struct LineRows {
     RowHolds last, before;
 
-    uint32_t Shown() const
+    uint64_t Shown() const
     {
         return last.buffer == FrameBuffer ? last.number : before.buffer == FrameBuffer ? before.number : NoPixels;
     }
-    void Show(uint32_t number)
+    void Show(uint64_t number)
     {
         if (last.buffer != FrameBuffer) {
             before = last;
@@ -134,8 +135,8 @@ struct LineRows {
 // drawing only. The pixels below the sprites lie apart, where only such
 // lines touch them.
 struct KeptLine {
-    // DisplayRegisterChanges when registers was last found to hold what
-    // the display registers hold; NotChecked after forgetting.
+    // DisplayRegisterChanges when the registers were last found to hold
+    // what registers holds; NotChecked after forgetting.
     uint64_t registersChecked;
     RegisterInputs registers;
     LineInputs inputs;

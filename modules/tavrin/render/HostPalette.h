@@ -7,9 +7,6 @@
 
 namespace Tavrin {
 
-// Seen by no other library, so the renderer reaches it at a fixed place.
-#pragma GCC visibility push(hidden)
-
 // Entries 0-255 the background colours, 256-511 the sprite colours.
 extern uint16_t HostPalette[512];
 
@@ -28,6 +25,9 @@ extern uint32_t BgHostGeneration;
 // Counts the changes of palette RAM's content: a look at it once a store
 // has marked it (RenderDirtyFlags) finds other colours than the look before.
 extern uint32_t PaletteGeneration;
+
+// Seen by no other library, so the renderer reaches them at a fixed place.
+#pragma GCC visibility push(hidden)
 // That look, which clears the mark.
 void NotePaletteStores();
 
