@@ -50,6 +50,7 @@ bool Joysticks::Open()
     SDL_GameControllerEventState(SDL_IGNORE);
     m_available = true;
     m_deviceCount = -1;
+    m_polled = false;
     return true;
 }
 
@@ -79,11 +80,26 @@ void Joysticks::CloseDevices()
 
 void Joysticks::Read(bool (&buttons)[ButtonCount])
 {
+    if (!m_available) {
+        for (bool& b : buttons)
+            b = false;
+        return;
+    }
+    auto const now = std::chrono::steady_clock::now();
+    if (!m_polled || now - m_polledAt >= PollInterval) {
+        m_polled = true;
+        m_polledAt = now;
+        Poll();
+    }
+    for (int i = 0; i < ButtonCount; ++i)
+        buttons[i] = m_state[i];
+}
+
+void Joysticks::Poll()
+{
+    bool (&buttons)[ButtonCount] = m_state;
     for (bool& b : buttons)
         b = false;
-    if (!m_available)
-        return;
-
     SDL_JoystickUpdate();
     int const count = SDL_NumJoysticks();
     if (count != m_deviceCount) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace Ondrel {
 
 // The game controllers and joysticks seen through SDL, folded into buttons
@@ -12,6 +14,11 @@ namespace Ondrel {
 class Joysticks {
 public:
     static constexpr int ButtonCount = 24;
+    // The devices are asked for their state at most this often, on the
+    // monotonic clock: no hand presses and lets go of a button sooner, and
+    // asking polls the system's device watch. A game at full speed reads
+    // the pads every frame; reads in between give the state asked last.
+    static constexpr std::chrono::microseconds PollInterval{1000};
 
     Joysticks() = default;
     ~Joysticks();
@@ -24,11 +31,13 @@ public:
     void Close();
     bool IsAvailable() const { return m_available; }
 
-    // Reads every attached device into `buttons`, opening new ones.
+    // Reads every attached device into `buttons`, opening new ones; within
+    // PollInterval of the last time they were asked, the state found then.
     void Read(bool (&buttons)[ButtonCount]);
 
 private:
     void CloseDevices();
+    void Poll();
 
     int m_openCount = 0;
     bool m_available = false;
@@ -36,6 +45,9 @@ private:
     static constexpr int MaxDevices = 8;
     void* m_controllers[MaxDevices] = {};
     void* m_joysticks[MaxDevices] = {};
+    bool m_polled = false;
+    std::chrono::steady_clock::time_point m_polledAt;
+    bool m_state[ButtonCount] = {};
 };
 
 } // namespace Ondrel

@@ -3,7 +3,11 @@
 // 4-7.
 #pragma once
 
+#include "platform/ondrel/Joysticks.h"
+
 #include <SDL.h>
+
+#include <thread>
 
 namespace QuintarTest {
 
@@ -27,7 +31,15 @@ public:
     }
     bool IsOpen() const { return m_joystick != nullptr; }
 
+    // Presses or lets go of a button as a hand does: the input's next look
+    // at the controllers sees it.
     void Set(int button, bool down)
+    {
+        SetAtOnce(button, down);
+        std::this_thread::sleep_for(Ondrel::Joysticks::PollInterval);
+    }
+    // The same at once, sooner than the input asks the controllers again.
+    void SetAtOnce(int button, bool down)
     {
         static Uint8 const hats[] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
         if (button < 4)

@@ -129,13 +129,6 @@ void RunDma(uint32_t channel)
     Running[channel] = false;
 }
 
-void StartDmaOfTiming(uint32_t timing)
-{
-    for (uint32_t channel = 0; channel < 4; ++channel)
-        if ((IoGet(Io::DmaControl(channel)) & 0xB000) == timing)
-            RunDma(channel);
-}
-
 void WriteDmaControl(uint32_t channel, uint32_t value)
 {
     const uint32_t old = IoGet(Io::DmaControl(channel));

@@ -1,6 +1,8 @@
 // The four DMA channels. A transfer runs whole at the moment it starts.
 #pragma once
 
+#include "modules/tavrin/machine/IoRegisters.h"
+
 #include <cstdint>
 
 namespace Tavrin {
@@ -14,7 +16,14 @@ inline constexpr uint32_t DmaImmediate = 0x8000, DmaVBlank = 0x9000, DmaHBlank =
 
 void RunDma(uint32_t channel);
 // Starts every enabled channel whose control & 0xB000 is timing, 0 to 3.
-void StartDmaOfTiming(uint32_t timing);
+// Inline, as the line step asks at every horizontal blank and seldom finds
+// one.
+inline void StartDmaOfTiming(uint32_t timing)
+{
+    for (uint32_t channel = 0; channel < 4; ++channel)
+        if ((IoGet(Io::DmaControl(channel)) & 0xB000) == timing) [[unlikely]]
+            RunDma(channel);
+}
 // A store to a channel's control register.
 void WriteDmaControl(uint32_t channel, uint32_t value);
 

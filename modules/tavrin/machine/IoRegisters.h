@@ -21,6 +21,8 @@ inline constexpr uint32_t Mosaic = 0x04C;
 inline constexpr uint32_t BldCnt = 0x050;
 inline constexpr uint32_t BldAlpha = 0x052;
 inline constexpr uint32_t BldY = 0x054;
+// The display registers, from DispCnt, end here.
+inline constexpr uint32_t DisplayRegisterEnd = 0x058;
 inline constexpr uint32_t SoundCntH = 0x082;
 inline constexpr uint32_t SoundCntX = 0x084;
 inline constexpr uint32_t DmaBase = 0x0B0; // + 12 n: source, destination, count, control

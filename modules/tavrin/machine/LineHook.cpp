@@ -113,7 +113,9 @@ bool LineEvent(bool &frameEnded)
     const uint32_t v = IoGet(Io::VCount);
     if (!(s & 2)) {
         LineEventClock += VisibleCycles;
-        const uint32_t line = (v + 1) % LinesPerFrame;
+        // The counter wraps after the last line; a loaded state may hold
+        // any value, which wraps as the remainder.
+        const uint32_t line = v + 1 < LinesPerFrame ? v + 1 : (v + 1) % LinesPerFrame;
         IoSet(Io::VCount, line);
         s = (line == (s >> 8)) ? s | 4 : s & ~4u;
         const uint32_t sio = IoGet(Io::SioCnt);

@@ -91,6 +91,10 @@ void MachineWriteIo(uint32_t address, uint32_t value)
         return;
     }
     const uint32_t old = IoGet(offset);
+    // The renderer looks at its registers again only after a store changed
+    // one; the status and the line counter are no input of a line.
+    if (offset < Io::DisplayRegisterEnd && (offset & ~2u) != Io::DispStat && value != old)
+        ++DisplayRegisterChanges;
 
     switch (offset) {
     case Io::DispCnt:

@@ -28,20 +28,24 @@ constexpr uint32_t Rotated = 0x100, Hidden = 0x200;
 
 // The display registers, 0x000-0x057: control, backgrounds, affine words,
 // windows, mosaic and blending, in eleven words, the status and line
-// counter (bytes 4-7) left out as the line is the record's own. Then the
-// words the machine derives from them and the content generations, two to
-// a word.
+// counter (bytes 4-7) left out as the line is the record's own; then the
+// words the machine derives from them. They change only with a store that
+// changes a display register, which DisplayRegisterChanges counts, so a
+// line looks at them only after such a store.
 constexpr uint32_t DisplayRegisterWords = 11;
-constexpr uint32_t InputWords = DisplayRegisterWords + 13;
+constexpr uint32_t RegisterInputWords = DisplayRegisterWords + 10;
 constexpr uint64_t WithoutStatus = 0xFFFFFFFFu;
 
-struct LineInputs {
-    uint64_t words[InputWords];
+struct RegisterInputs {
+    uint64_t words[RegisterInputWords];
 };
-// The word of the inputs whose low half counts the changes of the line's
-// sprites.
-constexpr uint32_t SpriteWord = DisplayRegisterWords + 12;
-constexpr uint64_t SpriteGenerationBits = 0xFFFFFFFFu;
+
+// What may change from line to line while the registers stand still: the
+// content generations of VRAM and palette RAM, and the affine walk.
+struct LineInputs {
+    uint64_t content, x, y;
+    bool operator==(const LineInputs &) const = default;
+};
 
 uint8_t seenVram[VramBytes];
 uint8_t seenOam[OamBytes];
@@ -56,6 +60,11 @@ uint32_t spriteChanges = 0;
 
 using LinePixels = uint16_t[PictureWidth];
 
+// Numbers the pixels kept, so a frame-buffer row can say which it holds;
+// 64 bits never wrap.
+uint64_t keptPixelsCount = 0;
+constexpr uint64_t NoPixels = 0;
+
 // Whether pixels are kept for the inputs of the last drawing. Pixels whose
 // inputs changed two drawings in a row (up to 2 counted) are not kept:
 // copying them would cost every frame and pay in none. Once the inputs hold
@@ -63,6 +72,8 @@ using LinePixels = uint16_t[PictureWidth];
 struct Kept {
     bool valid;
     uint8_t changingFrames;
+    // The number of the pixels kept (NoPixels while none are).
+    uint64_t number;
 
     // A drawing whose inputs changed (or not) since the last.
     void Note(bool changed)
@@ -79,12 +90,41 @@ struct Kept {
         std::memcpy(row, pixels, sizeof pixels);
         return true;
     }
-    void Keep(LinePixels &pixels, const uint16_t *row)
+    // Keeps the row's pixels unless they keep changing; whether it did.
+    bool Keep(LinePixels &pixels, const uint16_t *row)
     {
         if (changingFrames >= 2)
-            return;
+            return false;
         valid = true;
+        number = ++keptPixelsCount;
         std::memcpy(pixels, row, sizeof pixels);
+        return true;
+    }
+};
+
+// What the row of a line holds in the last two frame buffers drawn into
+// (the video draws into two by turns): the number of the kept pixels it
+// shows, or NoPixels. A line whose kept pixels a row shows already needs
+// no copy. Nothing but the renderer writes the rows, and whatever else
+// changes them forgets the kept lines.
+struct RowHolds {
+    const uint8_t *buffer;
+    uint64_t number;
+};
+struct LineRows {
+    RowHolds last, before;
+
+    uint64_t Shown() const
+    {
+        return last.buffer == FrameBuffer ? last.number : before.buffer == FrameBuffer ? before.number : NoPixels;
+    }
+    void Show(uint64_t number)
+    {
+        if (last.buffer != FrameBuffer) {
+            before = last;
+            last.buffer = FrameBuffer;
+        }
+        last.number = number;
     }
 };
 
@@ -95,19 +135,26 @@ struct Kept {
 // drawing only. The pixels below the sprites lie apart, where only such
 // lines touch them.
 struct KeptLine {
+    // DisplayRegisterChanges when the registers were last found to hold
+    // what registers holds; NotChecked after forgetting.
+    uint64_t registersChecked;
+    RegisterInputs registers;
     LineInputs inputs;
+    uint32_t spriteGeneration;
     Kept whole, backgrounds;
+    LineRows rows;
     LinePixels pixels;
 };
+constexpr uint64_t NotChecked = ~uint64_t(0);
 KeptLine lines[Lines];
 LinePixels backgroundPixels[Lines];
 
 inline uint64_t Pair(uint32_t low, uint32_t high) { return uint64_t(low) | uint64_t(high) << 32; }
 inline uint64_t Pair(const int32_t two[2]) { return Pair(uint32_t(two[0]), uint32_t(two[1])); }
 
-LineInputs GatherInputs(uint32_t line)
+RegisterInputs GatherRegisters()
 {
-    LineInputs in;
+    RegisterInputs in;
     const uint8_t *io = RenderIoBlock();
     std::memcpy(in.words, io, 8 * DisplayRegisterWords);
     in.words[0] &= WithoutStatus;
@@ -117,16 +164,31 @@ LineInputs GatherInputs(uint32_t line)
     w[2] = Pair(BlendEva, BlendEvb);
     w[3] = Pair(BlendEvy, BgMosaicH);
     w[4] = Pair(BgMosaicV, ObjMosaicH);
-    w[5] = Pair(ObjMosaicV, vramGeneration);
-    w[6] = Pair(BgCurX);
-    w[7] = Pair(BgCurY);
-    w[8] = Pair(BgPa);
-    w[9] = Pair(BgPb);
-    w[10] = Pair(BgPc);
-    w[11] = Pair(BgPd);
-    w[12] = Pair(spriteLineGenerations[line], PaletteGeneration);
-    static_assert(DisplayRegisterWords + 13 == InputWords && SpriteWord == DisplayRegisterWords + 12);
+    w[5] = Pair(ObjMosaicV, 0);
+    w[6] = Pair(BgPa);
+    w[7] = Pair(BgPb);
+    w[8] = Pair(BgPc);
+    w[9] = Pair(BgPd);
+    static_assert(DisplayRegisterWords + 10 == RegisterInputWords);
     return in;
+}
+
+// Whether the display registers and their derived words differ from those
+// the line was last drawn with, looked at only after a store changed one;
+// the record takes them.
+bool RegistersDiffer(KeptLine &k)
+{
+    if (k.registersChecked == DisplayRegisterChanges)
+        return false;
+    k.registersChecked = DisplayRegisterChanges;
+    const RegisterInputs in = GatherRegisters();
+    uint64_t differ = 0;
+    for (uint32_t n = 0; n < RegisterInputWords; ++n)
+        differ |= in.words[n] ^ k.registers.words[n];
+    if (differ == 0)
+        return false;
+    k.registers = in;
+    return true;
 }
 
 // Marks the lines the box of the entry at e covers on the screen, counted
@@ -197,34 +259,43 @@ void NoteOamContent()
 
 void ForgetDrawnLines()
 {
-    for (KeptLine &k : lines)
+    for (KeptLine &k : lines) {
         k.whole.valid = k.backgrounds.valid = false;
+        k.registersChecked = NotChecked;
+        k.rows = {};
+    }
 }
 
 bool ReuseDrawnLine(uint32_t line)
 {
     KeptLine &k = lines[line];
-    const LineInputs in = GatherInputs(line);
-    // Everything but the sprites' generation, then that.
-    static_assert(SpriteWord == InputWords - 1);
-    const uint64_t last = in.words[SpriteWord] ^ k.inputs.words[SpriteWord];
-    uint64_t differ = last & ~SpriteGenerationBits;
-    for (uint32_t n = 0; n < SpriteWord; ++n)
-        differ |= in.words[n] ^ k.inputs.words[n];
-    const bool spritesDiffer = (last & SpriteGenerationBits) != 0;
-    k.backgrounds.Note(differ != 0);
-    k.whole.Note(differ != 0 || spritesDiffer);
-    if (differ != 0)
-        k.inputs = in;
-    else if (spritesDiffer)
-        k.inputs.words[SpriteWord] = in.words[SpriteWord];
-    if (!k.whole.CopyTo(FrameRow(line) + PictureColumn, k.pixels))
+    const LineInputs in{Pair(vramGeneration, PaletteGeneration), Pair(BgCurX), Pair(BgCurY)};
+    // Both records before anything is decided: the registers take their new
+    // words whatever the rest.
+    const bool registersDiffer = RegistersDiffer(k);
+    const bool differ = registersDiffer || !(in == k.inputs);
+    const bool spritesDiffer = spriteLineGenerations[line] != k.spriteGeneration;
+    k.inputs = in;
+    k.spriteGeneration = spriteLineGenerations[line];
+    k.backgrounds.Note(differ);
+    k.whole.Note(differ || spritesDiffer);
+    if (!k.whole.valid)
         return false;
+    if (k.rows.Shown() != k.whole.number) {
+        k.whole.CopyTo(FrameRow(line) + PictureColumn, k.pixels);
+        k.rows.Show(k.whole.number);
+    }
     ++ReusedLineCount;
     return true;
 }
 
-void KeepDrawnLine(uint32_t line) { lines[line].whole.Keep(lines[line].pixels, FrameRow(line) + PictureColumn); }
+void KeepDrawnLine(uint32_t line)
+{
+    KeptLine &k = lines[line];
+    k.rows.Show(k.whole.Keep(k.pixels, FrameRow(line) + PictureColumn) ? k.whole.number : NoPixels);
+}
+
+void DrewLine(uint32_t line) { lines[line].rows.Show(NoPixels); }
 
 bool BackgroundsKept(uint32_t line)
 {

@@ -1,21 +1,27 @@
 // What the line renderer keeps of the lines it drew, so that a line whose
 // every input is the same as when it was last drawn is copied instead of
-// drawn again: a game whose picture stands still costs a copy a line. Of a
-// line whose sprites all lie in front, what it shows below them is kept
-// too, so that sprites moving over a still picture are all that is drawn.
+// drawn again: a game whose picture stands still costs a copy a line, or
+// nothing where the frame-buffer row still shows those pixels. Of a line
+// whose sprites all lie in front, what it shows below them is kept too, so
+// that sprites moving over a still picture are all that is drawn.
 //
 // The inputs are the display registers, the words the machine derives from
 // them (layer order, blend and mosaic fields, the affine walk), and the
-// content of VRAM, sprite RAM and palette RAM, told apart by generations
+// content of VRAM, sprite RAM and palette RAM. A line does not look at
+// them each time: it tells what changed since its drawing from counts kept
+// where the stores happen. The registers are looked at again only after a
+// store changed one (DisplayRegisterChanges); the memories by generations
 // that count the changes of their content (a store of what a block already
-// holds changes nothing); sprite RAM's are counted per line. The pixels
-// are kept apart from the frame buffer, which the video may swap or draw
-// over between frames.
+// holds changes nothing), sprite RAM's per line. The pixels are kept apart
+// from the frame buffer, which the video swaps between frames.
 #pragma once
 
 #include <cstdint>
 
 namespace Tavrin {
+
+// Seen by no other library, so the renderer reaches it at a fixed place.
+#pragma GCC visibility push(hidden)
 
 // The lines copied instead of drawn, and the lines whose backgrounds were
 // copied and only their sprites drawn, since the program started, for the
@@ -37,17 +43,21 @@ uint64_t NoteVramContent(uint64_t parts);
 void NoteOamContent();
 
 // Forgets every kept line: after the host colour table changed, or memory
-// changed in ways no store reported (a reset, a loaded state, a new map).
+// or registers changed in ways no store reported (a reset, a loaded state,
+// a new map), or anyone but the renderer drew into the frame buffers.
 void ForgetDrawnLines();
 
-// Gathers the inputs of the line (0-159); when they equal those it was
-// last drawn with, copies the pixels kept then into its frame-buffer row
-// and returns true. Otherwise the line's record takes the new inputs,
-// without pixels until KeepDrawnLine.
+// When the inputs of the line (0-159) equal those it was last drawn with,
+// copies the pixels kept then into its frame-buffer row (unless the row
+// shows them already) and returns true. Otherwise the line's record takes
+// the new inputs, without pixels until KeepDrawnLine.
 bool ReuseDrawnLine(uint32_t line);
 // Keeps the pixels of the line just drawn, for the inputs ReuseDrawnLine
-// gathered.
+// took.
 void KeepDrawnLine(uint32_t line);
+// Before the line (0-159) is drawn into its row: the row no longer shows
+// the pixels kept.
+void DrewLine(uint32_t line);
 
 // For a line whose sprites all lie in front of its backgrounds, after
 // ReuseDrawnLine found it changed: whether its backgrounds are kept, or
@@ -59,5 +69,7 @@ void KeepDrawnLine(uint32_t line);
 bool BackgroundsKept(uint32_t line);
 bool ReuseKeptBackgrounds(uint32_t line);
 void KeepBackgrounds(uint32_t line);
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

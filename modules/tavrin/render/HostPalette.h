@@ -25,6 +25,9 @@ extern uint32_t BgHostGeneration;
 // Counts the changes of palette RAM's content: a look at it once a store
 // has marked it (RenderDirtyFlags) finds other colours than the look before.
 extern uint32_t PaletteGeneration;
+
+// Seen by no other library, so the renderer reaches them at a fixed place.
+#pragma GCC visibility push(hidden)
 // That look, which clears the mark.
 void NotePaletteStores();
 
@@ -34,5 +37,7 @@ void NotePaletteStores();
 // takes palette colours passes needed = false: nothing is converted then,
 // and a whole conversion asked for waits for the next line that needs one.
 void RefreshHostPalette(bool whole, bool needed = true);
+
+#pragma GCC visibility pop
 
 } // namespace Tavrin

@@ -464,6 +464,8 @@ void RenderLine()
             RefreshHostPalette(true, false);
         return;
     }
+    if (line < 160)
+        DrewLine(line);
     callCount = backgroundCalls = 0;
     frontToBack = true;
     paletteCalls = false;

@@ -5,6 +5,7 @@
 namespace Tavrin {
 
 uint32_t BgOrder[4];
+uint64_t DisplayRegisterChanges = 0;
 uint32_t BlendEva, BlendEvb, BlendEvy;
 uint32_t BgMosaicH, BgMosaicV, ObjMosaicH, ObjMosaicV;
 int32_t BgCurX[2], BgCurY[2];

@@ -11,13 +11,23 @@
 namespace Tavrin {
 
 // Draws the scanline numbered by the low byte of the line counter (I/O 0x006)
-// into FrameBuffer.
+// into FrameBuffer. Seen by no other library, so the line step reaches it
+// at a fixed place.
+#pragma GCC visibility push(hidden)
 void RenderLine();
+#pragma GCC visibility pop
 
 // Index 0 drawn first (backmost) to index 3 (frontmost). Bits 0-15 the
 // background control, 24-25 the effect (0 none, 1 alpha, 2 brighten,
 // 3 darken), 26 second blend target, 28-29 the background, 30-31 priority.
 extern uint32_t BgOrder[4];
+
+// Counts the stores that changed a display register (I/O 0x000-0x057 but
+// the status and the line counter), and with them the words above and
+// below that derive from those registers: the renderer looks at the
+// registers again only once it moved. Whatever sets them otherwise (a
+// reset, a loaded state) marks the whole memory changed instead.
+extern uint64_t DisplayRegisterChanges;
 
 // 0 to 16.
 extern uint32_t BlendEva, BlendEvb, BlendEvy;

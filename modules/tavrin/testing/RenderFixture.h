@@ -72,9 +72,13 @@ struct RenderBlocks {
         RenderDirtyFlags = 0xFF;
     }
 
+    // Stores a register as the machine's register writes would, counting
+    // a changed display register for the renderer.
     void Io(uint32_t offset, uint32_t value)
     {
         uint16_t v = uint16_t(value);
+        if (offset < 0x058 && (offset & ~2u) != 0x004 && v != Io(offset))
+            ++DisplayRegisterChanges;
         std::memcpy(io.get() + offset, &v, 2);
     }
     uint32_t Io(uint32_t offset) const { return HostHalf(io.get() + offset); }
@@ -132,6 +136,7 @@ struct RenderBlocks {
             uint32_t st = (bldcnt & (0x100u << n)) ? 1 : 0;
             BgOrder[i] = words[i] | (e + 4 * st) << 24;
         }
+        ++DisplayRegisterChanges;
     }
 };
 

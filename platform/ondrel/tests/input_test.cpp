@@ -1,4 +1,5 @@
 #include "platform/ondrel/Input.h"
+#include "platform/ondrel/Joysticks.h"
 #include "platform/ondrel/System.h"
 #include "platform/ondrel/VirtualKeys.h"
 #include "platform/ondrel/Window.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace Ondrel::Test {
 
@@ -159,6 +162,42 @@ TEST_F(InputTest, KeysAndButtonsHeldWhenTheGameStartsOrResumesCountOnlyAfterARel
         joystick.Set(button, false);
         input->Close();
     }
+}
+
+// A game at full speed reads the pads every frame; the controllers are
+// asked at most once a poll interval, and the reads in between give the
+// state asked last. Keys from the window count at once all the same.
+TEST_F(InputTest, ControllersAreAskedAtMostOncePerPollInterval)
+{
+    QuintarTest::VirtualJoystick joystick;
+    if (!joystick.IsOpen())
+        GTEST_SKIP() << "SDL offers no virtual joystick";
+    int const button = 4;  // the joystick's first button
+    input->Open();
+    // A busy machine may let an interval pass between two reads; then the
+    // try says nothing and the next one is made.
+    bool lookedWithinInterval = false;
+    for (int attempt = 0; attempt < 20 && !lookedWithinInterval; ++attempt) {
+        joystick.Set(button, true);
+        auto const asked = std::chrono::steady_clock::now();
+        input->Update();
+        ASSERT_EQ(input->IsJoystickButtonDown(button), 1);
+        joystick.SetAtOnce(button, false);
+        QTest::keyPress(viewWidget.get(), Qt::Key_Up);
+        input->Update();
+        bool const within = std::chrono::steady_clock::now() - asked < Joysticks::PollInterval;
+        EXPECT_EQ(input->IsKeyDown(38), 1);
+        if (within) {
+            EXPECT_EQ(input->IsJoystickButtonDown(button), 1) << "the controllers were asked again too soon";
+            lookedWithinInterval = true;
+        }
+        QTest::keyRelease(viewWidget.get(), Qt::Key_Up);
+        std::this_thread::sleep_for(Joysticks::PollInterval);
+        input->Update();
+        EXPECT_EQ(input->IsJoystickButtonDown(button), 0) << "a release was not seen once the interval passed";
+    }
+    EXPECT_TRUE(lookedWithinInterval);
+    input->Close();
 }
 
 // A game replaced while paused (the Open dialog pauses the running one)

@@ -2,10 +2,11 @@
 // scripted run of the machine twice, once as it runs and once with nothing
 // kept, so that every line is drawn as if the renderer kept none; the
 // pictures must agree frame by frame, pixel by pixel. Between line events
-// the script stores to the display registers, VRAM, sprite RAM and palette
-// RAM (often the value already there), copies blocks by DMA (often their
-// own content), loads a state saved earlier, changes the frame skip and
-// the host colour table.
+// the script stores to the display registers (by byte, halfword and word,
+// and by DMA), VRAM, sprite RAM and palette RAM (often the value already
+// there), copies blocks by DMA (often their own content), loads a state
+// saved earlier, changes the frame skip and the host colour table; it may
+// draw into two frame buffers by turns, as the video does.
 #include "modules/tavrin/testing/MachineFixture.h"
 
 #include "modules/tavrin/files/StateFile.h"
@@ -69,27 +70,71 @@ protected:
         const bool same = rng() % 2;
         for (uint32_t i = 0; i < bytes; i += 4)
             BusWrite32(Ewram + i, same ? BusRead32(dst + i) : uint32_t(rng()));
+        Dma(dst, bytes, 4);
+    }
+    void Dma(uint32_t dst, uint32_t bytes, uint32_t unit)
+    {
         BusWrite32(Io + 0xD4, Ewram);
         BusWrite32(Io + 0xD8, dst);
-        BusWrite16(Io + 0xDC, bytes / 4);
-        BusWrite16(Io + 0xDE, 0x8000 | 0x0400);
+        BusWrite16(Io + 0xDC, bytes / unit);
+        BusWrite16(Io + 0xDE, 0x8000 | (unit == 4 ? 0x0400 : 0));
+    }
+
+    // A display register stored by byte, halfword or word (the register
+    // beside it keeping what it holds).
+    void StoreDisplayRegister(uint32_t reg, uint32_t value)
+    {
+        switch (rng() % 4) {
+        case 0: {
+            const uint32_t byte = rng() % 2;
+            BusWrite8(Io + reg + byte, value >> 8 * byte);
+            break;
+        }
+        case 1: {
+            const uint32_t shift = 8 * (reg & 2), base = reg & ~3u;
+            const uint32_t word = IoGet(base) | IoGet(base + 2) << 16;
+            BusWrite32(Io + base, (word & ~(0xFFFFu << shift)) | value << shift);
+            break;
+        }
+        default:
+            BusWrite16(Io + reg, value);
+            break;
+        }
+    }
+
+    // A DMA of halfwords into a run of display registers, as games set
+    // scrolls, windows or blending line by line: what they hold, or new
+    // values.
+    void DmaToDisplayRegisters()
+    {
+        struct Run {
+            uint32_t first, count;
+        };
+        constexpr Run runs[] = {{0x010, 8}, {0x040, 6}, {0x048, 2}, {0x050, 3}, {0x020, 8}};
+        const Run r = runs[rng() % std::size(runs)];
+        const bool same = rng() % 2;
+        for (uint32_t i = 0; i < r.count; ++i)
+            BusWrite16(Ewram + 2 * i, same ? IoGet(r.first + 2 * i) : rng() & 0xFFFF);
+        Dma(Io + r.first, 2 * r.count, 2);
     }
 
     // Any kind of store, or with everything false VRAM's only.
     void RandomStore(bool everything)
     {
         constexpr uint32_t VramKinds[] = {1, 2, 3, 6};
-        switch (everything ? rng() % 9 : VramKinds[rng() % 4]) {
+        switch (everything ? rng() % 10 : VramKinds[rng() % 4]) {
         case 0: {
             const uint32_t reg = DisplayRegisters[rng() % std::size(DisplayRegisters)];
             const bool same = rng() % 2;
-            if (same)
-                BusWrite16(Io + reg, BusRead16(Io + reg));
-            else
-                BusWrite16(Io + reg, reg == 0 ? DisplayControl() : reg == 0x48 || reg == 0x4A ? WindowControl()
-                                                                                           : rng() & 0xFFFF);
+            StoreDisplayRegister(reg, same ? IoGet(reg)
+                                      : reg == 0                   ? DisplayControl()
+                                      : reg == 0x48 || reg == 0x4A ? WindowControl()
+                                                                   : rng() & 0xFFFF);
             break;
         }
+        case 9:
+            DmaToDisplayRegisters();
+            break;
         case 1: {
             const uint32_t a = Vram + (rng() % 0x18000 & ~1u);
             BusWrite16(a, Value(a));
@@ -153,10 +198,31 @@ protected:
         BusWrite16(Io + 0x54, 0x0006);
     }
 
+    // Before a frame: the buffer it is drawn into, the harness's or, every
+    // other frame when two are drawn into by turns, one of the test's.
+    void ChooseBuffer(int frame)
+    {
+        drawnInto = byTurns && frame % 2 ? otherBuffer.data() : nullptr;
+        FrameBuffer = reinterpret_cast<uint8_t *>(drawnInto ? drawnInto : frameOfHarness);
+    }
+    // The picture of the frame just drawn.
+    std::vector<uint16_t> DrawnPicture() const
+    {
+        if (!drawnInto)
+            return machine.Picture();
+        std::vector<uint16_t> picture;
+        constexpr int Width = MachineHarness::PictureWidth, Row = FrameBufferPitchBytes / 2;
+        for (int y = 0; y < 160; ++y)
+            picture.insert(picture.end(), drawnInto + y * Row + PictureColumn,
+                           drawnInto + y * Row + PictureColumn + Width);
+        return picture;
+    }
+
     // The script's pictures, one per frame. forget: nothing kept, every line
     // drawn.
     std::vector<std::vector<uint16_t>> Run(bool forget)
     {
+        frameOfHarness = reinterpret_cast<uint16_t *>(FrameBuffer);
         const KeepingLines keeping(!forget);
         rng.seed(2207);
         std::vector<std::vector<uint16_t>> pictures;
@@ -190,6 +256,7 @@ protected:
             }
             if (frame == 96)
                 FillColorTables();
+            ChooseBuffer(frame);
             for (int event = 0; event < EventsPerFrame; ++event) {
                 if (busy && rng() % 100 == 0)
                     RandomStore(everything);
@@ -197,8 +264,9 @@ protected:
                 cpu.cyclesLeft = 0;
                 LineHook(&cpu);
             }
-            pictures.push_back(machine.Picture());
+            pictures.push_back(DrawnPicture());
         }
+        FrameBuffer = reinterpret_cast<uint8_t *>(frameOfHarness);
         return pictures;
     }
 
@@ -290,11 +358,13 @@ protected:
     {
         const KeepingLines keeping(!forget);
         rng.seed(4099);
+        frameOfHarness = reinterpret_cast<uint16_t *>(FrameBuffer);
         std::vector<std::vector<uint16_t>> pictures;
         SetUpPicture();
         for (int frame = 0; frame < Frames; ++frame) {
             const int moveAt = int(rng() % EventsPerFrame);
             const int changeAt = frame % 4 == 3 ? int(rng() % EventsPerFrame) : -1;
+            ChooseBuffer(frame);
             for (int event = 0; event < EventsPerFrame; ++event) {
                 if (event == moveAt)
                     MoveSprites();
@@ -303,8 +373,9 @@ protected:
                 cpu.cyclesLeft = 0;
                 LineHook(&cpu);
             }
-            pictures.push_back(machine.Picture());
+            pictures.push_back(DrawnPicture());
         }
+        FrameBuffer = reinterpret_cast<uint8_t *>(frameOfHarness);
         return pictures;
     }
 
@@ -341,6 +412,11 @@ protected:
 
     static constexpr uint32_t MovingSprites = 24;
     std::mt19937 rng;
+    // Whether frames are drawn into two buffers by turns.
+    bool byTurns = false;
+    std::vector<uint16_t> otherBuffer = std::vector<uint16_t>(FrameBufferPitchBytes / 2 * 160);
+    uint16_t *frameOfHarness = nullptr;
+    uint16_t *drawnInto = nullptr;
 };
 
 TEST_F(LineReuseTest, CopiedLinesEqualDrawnOnes)
@@ -352,6 +428,16 @@ TEST_F(LineReuseTest, CopiedLinesEqualDrawnOnes)
 TEST_F(LineReuseTest, SpritesOverCopiedBackgroundsEqualDrawnLines)
 {
     // Many lines have their sprites drawn over copied backgrounds.
+    ExpectCopiesEqualDrawing([this](bool forget) { return RunSpritesOverPicture(forget); }, ReusedBackgroundCount);
+}
+
+// A row holds what was drawn into its buffer two frames before, not the
+// frame before: a line is copied unless that buffer's row shows it.
+TEST_F(LineReuseTest, LinesDrawnIntoTwoBuffersByTurnsEqualDrawnOnes)
+{
+    byTurns = true;
+    ExpectCopiesEqualDrawing([this](bool forget) { return Run(forget); }, ReusedLineCount);
+    ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
     ExpectCopiesEqualDrawing([this](bool forget) { return RunSpritesOverPicture(forget); }, ReusedBackgroundCount);
 }
 
