@@ -87,10 +87,12 @@ TEST_F(ConsoleRefusalsTest, ImagesAreRefusedInOneVoice)
              return path;
          },
          {"The zip archive is damaged", "The zip archive is damaged", "The zip archive is damaged"}},
-        // Only the 6502 image names its size (in pages) and its console.
+        // Only the 6502 image names its size (in pages) and its console;
+        // the handheld knows it for another console's.
         {"a header naming two program pages, with one",
          file(std::string("NES\x1A\x02\x01", 6) + std::string(10, '\0') + std::string(0x4000, '\0')),
-         {Starts, "The image is cut short: pages of the game are missing", Starts}},
+         {Starts, "The image is cut short: pages of the game are missing",
+          "The file is not a game image of this console"}},
         {"16 KB of zeros", file(std::string(0x4000, '\0')),
          {Starts, "The file is not a game image of this console", Starts}},
     };

@@ -13,7 +13,7 @@
 #include "modules/tavrin/machine/SoundFifo.h"
 #include "modules/tavrin/cart/Rtc.h"
 #include "modules/tavrin/cpu/ArmState.h"
-#include "modules/tavrin/files/GzipImage.h"
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/files/WordBlock.h"
 #include "modules/tavrin/render/RenderState.h"
 
@@ -232,7 +232,7 @@ std::vector<uint8_t> StateImage()
 int SaveStateFile(const char *name)
 {
     std::vector<uint8_t> gz;
-    return GzipBytes(StateImage(), gz) && Zorvan::WriteFileReplacing(name, gz);
+    return ConsoleFiles::GzipBytes(StateImage(), gz) && Zorvan::WriteFileReplacing(name, gz);
 }
 
 int LoadStateFile(const char *name, std::string *reason)
@@ -240,15 +240,15 @@ int LoadStateFile(const char *name, std::string *reason)
     const size_t largest = StateSize(LargeEepromExp);
     std::vector<uint8_t> gz, file;
     const Fault tooLarge{Zorvan::Refusals::StateWrongLength, "larger than any state"};
-    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(name, GzipSizeBound(largest), gz);
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(name, ConsoleFiles::GzipSizeBound(largest), gz);
     if (read == Zorvan::ReadResult::TooLarge)
         return Refuse(name, tooLarge, reason);
     if (const char *why = Zorvan::whyUnread(read))
         return Refuse(name, {why}, reason);
-    switch (GunzipBounded(gz, largest, file)) {
-    case GunzipResult::Ok: break;
-    case GunzipResult::TooLarge: return Refuse(name, tooLarge, reason);
-    case GunzipResult::Damaged: return Refuse(name, Damaged("its gzip data is damaged"), reason);
+    switch (ConsoleFiles::GunzipBounded(gz, largest, file)) {
+    case ConsoleFiles::GunzipResult::Ok: break;
+    case ConsoleFiles::GunzipResult::TooLarge: return Refuse(name, tooLarge, reason);
+    case ConsoleFiles::GunzipResult::Damaged: return Refuse(name, Damaged("its gzip data is damaged"), reason);
     }
     return LoadStateImage(file, name, reason);
 }
@@ -270,7 +270,7 @@ bool StateFileImage(const char *name, uint32_t &image)
     constexpr size_t StartRead = 4096;
     std::vector<uint8_t> start, header;
     Zorvan::ReadFileBounded(name, StartRead, start);
-    return GunzipHead(start, HeaderSize, header) && ConsoleFiles::StateHeaderRecord(header, Magic, image);
+    return ConsoleFiles::GunzipHead(start, HeaderSize, header) && ConsoleFiles::StateHeaderRecord(header, Magic, image);
 }
 
 } // namespace Tavrin

@@ -23,7 +23,7 @@ namespace {
 
 bool StartMachine(char const *path)
 {
-    bool const started = MachineStart(path) != 0;
+    bool const started = MachineStart(path, ConsoleGlue::ChosenZipMember()) != 0;
     // The battery file's news (a file that cannot be used, a save not
     // written or a file moved aside) reaches the user as it happens.
     ConsoleGlue::TellUser(TakeBatteryNote());
