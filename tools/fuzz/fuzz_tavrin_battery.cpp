@@ -4,9 +4,9 @@
 // disk. A file that loads fills save memory from its blocks; with any other
 // the game starts on erased memory. The game leaves save memory alone, so
 // the file stays byte for byte: nothing is written or kept aside.
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/files/BatteryFile.h"
-#include "modules/common/GzipImage.h"
 #include "tools/fuzz/TavrinFuzz.h"
 
 #include <algorithm>

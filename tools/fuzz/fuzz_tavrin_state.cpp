@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(StateImage() == before);
     } else {
         const std::vector<uint8_t> saved = StateImage();
-        FUZZ_CHECK(LoadStateImage(saved, "again") == 1);
+        FUZZ_CHECK(LoadStateBytes(saved, "again") == 1);
         FUZZ_CHECK(StateImage() == saved);
     }
     RunFrames(2);

@@ -2,11 +2,11 @@
 // benchmark image (plain, gzip, zip), states and battery files the machine
 // writes after short runs of them, and the device records as their writers
 // make them in the middle of a game's traffic.
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/cart/Flash.h"
 #include "modules/tavrin/cart/Rtc.h"
-#include "modules/common/GzipImage.h"
 #include "modules/tavrin/testing/ArmAsm.h"
 #include "tools/fuzz/Seeds.h"
 #include "tools/fuzz/TavrinFuzz.h"

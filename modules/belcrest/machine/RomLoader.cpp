@@ -185,7 +185,7 @@ bool MachineStart(const std::string &path, const std::string &zipMember)
     if (IsGameGear() && RomPageCount >= 2)
         ReadGameGearHeader();
 
-    LoadBatteryFile();
+    LoadBatteryFile(BatteryFileName);
 
     if (VerboseFlags) {
         printConsole("Initializing CPU and System Hardware:\n");

@@ -4,9 +4,9 @@
 #include "common/zorvan/Console.h"
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
-#include "modules/cindrel/machine/BatteryFile.h"
-#include "modules/common/ImageReader.h"
+#include "modules/cindrel/files/BatteryFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
+#include "modules/common/ImageReader.h"
 #include "modules/sounddriver/SoundDriver.h"
 
 #include <algorithm>

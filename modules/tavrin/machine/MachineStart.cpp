@@ -3,6 +3,7 @@
 #include "modules/tavrin/machine/Machine.h"
 
 #include "common/zorvan/Console.h"
+#include "common/zorvan/LargeAlloc.h"
 #include "modules/sounddriver/SoundDriver.h"
 #include "modules/tavrin/bios/BiosCall.h"
 #include "modules/tavrin/bus/MemoryBus.h"
@@ -11,7 +12,6 @@
 #include "modules/tavrin/cart/Rtc.h"
 #include "modules/tavrin/cpu/ArmHooks.h"
 #include "modules/tavrin/cpu/ArmState.h"
-#include "common/zorvan/LargeAlloc.h"
 #include "modules/tavrin/machine/CartridgeImage.h"
 #include "modules/tavrin/machine/CartridgeServices.h"
 #include "modules/tavrin/machine/IoRegisters.h"

@@ -5,9 +5,9 @@
 #include "modules/tavrin/files/BatteryFile.h"
 
 #include "FileSizeLimit.h"
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/machine/Machine.h"
-#include "modules/common/GzipImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The save hardware on the whole machine: the EEPROM driven by DMA as games
 // drive it, the battery file across start and shutdown, a state of a
 // running machine, and the public save programs.
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/cart/Flash.h"
 #include "common/zorvan/SafeFile.h"
 #include "modules/tavrin/files/BatteryFile.h"
-#include "modules/common/GzipImage.h"
 #include "modules/tavrin/files/StateFile.h"
 #include "modules/tavrin/testing/MachineHarness.h"
 #include "modules/tavrin/testing/PublicPrograms.h"

@@ -4,12 +4,12 @@
 
 #include "FileSizeLimit.h"
 #include "common/zorvan/Console.h"
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/bios/BiosCall.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/cart/Flash.h"
 #include "modules/tavrin/cart/Rtc.h"
-#include "modules/common/GzipImage.h"
 #include "modules/tavrin/testing/MachineHarness.h"
 #include "modules/tavrin/testing/TestImage.h"
 #include "modules/tavrin/machine/LineHook.h"
