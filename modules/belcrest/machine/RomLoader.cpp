@@ -1,7 +1,7 @@
 // Starting the machine for one game: the machine type, the records, the
 // cartridge image (plain or a zip member, through the consoles' image
-// reader), the Game Gear header, the battery
-// RAM and, on the SF-7000, the system ROM and the disk.
+// reader), the Game Gear header, the battery RAM and, on the SF-7000, the
+// system ROM and the disk.
 #include "common/zorvan/Console.h"
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"

@@ -1,6 +1,7 @@
 // Starting a cartridge: the machine's records, the image (plain or from a
-// zip archive, through the consoles' image reader), the battery RAM, the timing and the palette; and the
-// shutdown that saves the battery and releases what the start allocated.
+// zip archive, through the consoles' image reader), the battery RAM, the
+// timing and the palette; and the shutdown that saves the battery and
+// releases what the start allocated.
 #include "common/zorvan/Console.h"
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
