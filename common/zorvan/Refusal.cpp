@@ -3,6 +3,7 @@
 #include "common/zorvan/Console.h"
 
 #include <cctype>
+#include <cerrno>
 #include <mutex>
 
 namespace Zorvan {
@@ -58,18 +59,31 @@ void refuseImage(char const *reason)
     noteRefusal(reason);
 }
 
-char const *refuseState(std::string_view name, char const *reason, std::string_view detail)
+bool refuseState(std::string_view name, char const *why, std::string *reason, std::string_view detail)
 {
     // The reason continues the line, so it starts in lower case.
-    std::string_view const rest(reason + 1);
-    char const first = char(std::tolower(static_cast<unsigned char>(reason[0])));
+    std::string_view const rest(why + 1);
+    char const first = char(std::tolower(static_cast<unsigned char>(why[0])));
     if (detail.empty())
         printConsole("State file %.*s refused: %c%.*s.\n", int(name.size()), name.data(), first, int(rest.size()),
                      rest.data());
     else
         printConsole("State file %.*s refused: %c%.*s (%.*s).\n", int(name.size()), name.data(), first,
                      int(rest.size()), rest.data(), int(detail.size()), detail.data());
-    return reason;
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool stateNotSaved(std::string_view name, char const *why, std::string *reason)
+{
+    // errno still says what the failed write met, for the module to tell.
+    int const cause = errno;
+    printConsole("State file %.*s not saved: %s.\n", int(name.size()), name.data(), why);
+    errno = cause;
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 } // namespace Zorvan

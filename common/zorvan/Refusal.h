@@ -66,9 +66,15 @@ char const *whyUnread(ReadResult result);
 // for the box. The console's own progress word ("FAILED") comes before it.
 void refuseImage(char const *reason);
 
-// A refused state file: the console line "State file <name> refused: <the
-// reason> (<detail>)." (without the parenthesis when detail is empty).
-// Returns reason, for the module to tell the user.
-char const *refuseState(std::string_view name, char const *reason, std::string_view detail = {});
+// A refused state file: the console line "State file <name> refused: <why>
+// (<detail>)." (without the parenthesis when detail is empty), and why in
+// *reason when given, for the module to tell the user. Returns false, what
+// the state file's reader then returns.
+bool refuseState(std::string_view name, char const *why, std::string *reason, std::string_view detail = {});
+
+// A state file not written: the console line "State file <name> not saved:
+// <why>." and why (a clause that continues the user's sentence) in *reason
+// when given. Returns false, what the state file's writer then returns.
+bool stateNotSaved(std::string_view name, char const *why, std::string *reason);
 
 } // namespace Zorvan

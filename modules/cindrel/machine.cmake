@@ -1,15 +1,15 @@
 # The 6502 machine: memory map and frame loop, picture-processor registers,
-# cartridge start, state and battery files, mapper framework. It calls the
-# module's sound unit, renderers, video and input (machine/ModuleParts.h);
-# the machine's own tests link CindrelModuleStandIns, which records what
-# reaches them.
+# cartridge start, mapper framework, and the state and battery files
+# (files/). It calls the module's sound unit, renderers, video and input
+# (machine/ModuleParts.h); the machine's own tests link
+# CindrelModuleStandIns, which records what reaches them.
 add_library(CindrelMachine STATIC
   machine/MemoryMap.cpp
   machine/LineStep.cpp
   machine/PpuRegisters.cpp
   machine/CartridgeStart.cpp
-  machine/BatteryFile.cpp
-  machine/StateFile.cpp
+  files/BatteryFile.cpp
+  files/StateFile.cpp
   machine/MapperFramework.cpp
   machine/MapperTable.cpp)
 target_include_directories(CindrelMachine PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,5 +1,6 @@
 #include "modules/common/ImageCheck.h"
 
+#include "common/zorvan/Console.h"
 #include "common/zorvan/Refusal.h"
 
 #include <algorithm>
@@ -43,6 +44,13 @@ const char *WhyMemberUnread(ZorvanEngine::ZipReadStatus status)
     case ZipReadStatus::Encrypted: break;
     }
     return ArchiveMemberUnopenable;
+}
+
+void RefuseImage(const ImageRefusal &refused, bool logging)
+{
+    if (logging)
+        printConsole("%s\n", refused.word);
+    Zorvan::refuseImage(refused.reason);
 }
 
 } // namespace ConsoleFiles

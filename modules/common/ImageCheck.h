@@ -44,4 +44,9 @@ struct ImageRefusal {
     explicit operator bool() const { return reason != nullptr; }
 };
 
+// Tells a refused image: the console's word on its progress line when the
+// console logs its start-up, then the reason, which is always shown and
+// noted for the box (the user's next step depends on it).
+void RefuseImage(const ImageRefusal &refused, bool logging);
+
 } // namespace ConsoleFiles

@@ -3,8 +3,8 @@
 // its state as the state writer makes it, and frames that must end.
 #pragma once
 
+#include "modules/cindrel/files/StateFile.h"
 #include "modules/cindrel/machine/Machine.h"
-#include "modules/cindrel/machine/StateFile.h"
 #include "modules/cindrel/testing/ModuleStandIns.h"
 #include "modules/cindrel/testing/Harness.h"
 #include "tools/fuzz/FuzzSupport.h"

@@ -4,7 +4,7 @@
 // leaves its RAM alone leaves the file as it was; one that writes (choice
 // bit 2) has its RAM saved at shutdown, a file that was not a save of ours
 // kept aside byte for byte first, a save that loaded kept as ".bak".
-#include "modules/cindrel/machine/BatteryFile.h"
+#include "modules/cindrel/files/BatteryFile.h"
 #include "modules/cindrel/testing/CartridgeBuilder.h"
 #include "tools/fuzz/CindrelFuzz.h"
 

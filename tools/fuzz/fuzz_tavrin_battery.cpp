@@ -4,9 +4,9 @@
 // disk. A file that loads fills save memory from its blocks; with any other
 // the game starts on erased memory. The game leaves save memory alone, so
 // the file stays byte for byte: nothing is written or kept aside.
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/files/BatteryFile.h"
-#include "modules/tavrin/files/GzipImage.h"
 #include "tools/fuzz/TavrinFuzz.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<uint8_t> raw(in.rest(), in.rest() + in.left());
     std::vector<uint8_t> file = raw;
     if (!(choice & 0x80))
-        FUZZ_CHECK(GzipBytes(raw, file));
+        FUZZ_CHECK(ConsoleFiles::GzipBytes(raw, file));
     static const std::vector<uint8_t> game = SpinningImage();
     const std::filesystem::path image = Fuzz::WriteInputFile("game.img", game);
     const std::filesystem::path battery = Fuzz::WriteInputFile("game.sav", file);

@@ -5,7 +5,7 @@
 // and battery targets feed the inflater itself). A refused state leaves
 // the machine as it was; an accepted one saves back to an image that loads
 // again and saves the same; then two frames run from it.
-#include "modules/tavrin/files/GzipImage.h"
+#include "modules/common/GzipImage.h"
 #include "tools/fuzz/TavrinFuzz.h"
 
 using namespace Fuzz::Handheld;
@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const std::vector<uint8_t> before = StateImage();
     std::vector<uint8_t> gz;
-    FUZZ_CHECK(GzipBytes(input.file, gz));
+    FUZZ_CHECK(ConsoleFiles::GzipBytes(input.file, gz));
     const std::filesystem::path state = Fuzz::WriteInputFile("input.st", gz);
     if (!LoadStateFile(state.string().c_str())) {
         FUZZ_CHECK(StateImage() == before);
     } else {
         const std::vector<uint8_t> saved = StateImage();
-        FUZZ_CHECK(LoadStateImage(saved, "again") == 1);
+        FUZZ_CHECK(LoadStateBytes(saved, "again") == 1);
         FUZZ_CHECK(StateImage() == saved);
     }
     RunFrames(2);

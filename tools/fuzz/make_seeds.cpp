@@ -9,6 +9,7 @@
 #include "modules/belcrest/chips/SerialEeprom.h"
 #include "modules/belcrest/cpu/Z80Cpu.h"
 #include "modules/cindrel/cpu/Cpu6502.h"
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/cpu/ArmState.h"
 #include "platform/keystore/KeyStoreFormat.h"
 #include "tools/fuzz/FuzzSupport.h"
@@ -103,6 +104,28 @@ std::vector<Bytes> SeedsZip()
 {
     return {FuzzSeeds::Zipped({{"readme.txt", Text("hello")}, {"game.nes", Bytes(300, 'x')}}),
             FuzzSeeds::Zipped({{std::string(40, 'n') + ".sms", Text("rom")}, {"", Text("nameless")}, {"b.gg", {}}})};
+}
+
+// A choice byte (bit 0: the console reads gzip, bit 1: the file is named
+// as a zip archive), the chosen member's name after its length, the file.
+Bytes ReaderInput(uint8_t choice, const std::string &chosen, const Bytes &file)
+{
+    Bytes input{choice, uint8_t(chosen.size())};
+    input.insert(input.end(), chosen.begin(), chosen.end());
+    input.insert(input.end(), file.begin(), file.end());
+    return input;
+}
+
+std::vector<Bytes> SeedsImageReader()
+{
+    Bytes game(0x800);
+    for (size_t i = 0; i < game.size(); ++i)
+        game[i] = uint8_t(i * 37 + 11);
+    Bytes gz;
+    ConsoleFiles::GzipBytes(game, gz);
+    return {ReaderInput(1, "", game), ReaderInput(1, "", gz),
+            ReaderInput(3, "", FuzzSeeds::Zipped({{"notes.img.txt", Text("notes")}, {"game.img", game}})),
+            ReaderInput(2, "b.img", FuzzSeeds::Zipped({{"a.img", game}, {"b.img", gz}, {"../c.img", game}}))};
 }
 
 std::vector<Bytes> SeedsUtf8()
@@ -230,7 +253,7 @@ int main(int argc, char **argv)
         {"keystore", SeedsKeyStore}, {"pad_skin", SeedsPadSkin},       {"zip", SeedsZip},
         {"utf8", SeedsUtf8},         {"format", SeedsFormat},          {"cpu6502_state", SeedsCpu6502},
         {"z80_state", SeedsZ80},     {"arm_state", SeedsArm},          {"ppi", SeedsPpi},
-        {"eeprom", SeedsEeprom},
+        {"eeprom", SeedsEeprom},     {"image_reader", SeedsImageReader},
     };
     FuzzSeeds::AddZ80Seeds(targets);
     FuzzSeeds::AddHandheldSeeds(targets);

@@ -3,7 +3,7 @@
 // plain, zipped and built with each header form; states after short runs
 // of them and of a board for every mapper the machine knows; battery files
 // of each work-RAM size; and palette files.
-#include "modules/cindrel/machine/BatteryFile.h"
+#include "modules/cindrel/files/BatteryFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
 #include "modules/cindrel/testing/CartridgeBuilder.h"
 #include "tools/fuzz/CindrelFuzz.h"

@@ -2,11 +2,11 @@
 // benchmark image (plain, gzip, zip), states and battery files the machine
 // writes after short runs of them, and the device records as their writers
 // make them in the middle of a game's traffic.
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/cart/Flash.h"
 #include "modules/tavrin/cart/Rtc.h"
-#include "modules/tavrin/files/GzipImage.h"
 #include "modules/tavrin/testing/ArmAsm.h"
 #include "tools/fuzz/Seeds.h"
 #include "tools/fuzz/TavrinFuzz.h"
@@ -25,14 +25,14 @@ constexpr uint8_t Guess = 1;
 Bytes Gz(const Bytes &raw)
 {
     Bytes gz;
-    FUZZ_CHECK(GzipBytes(raw, gz));
+    FUZZ_CHECK(ConsoleFiles::GzipBytes(raw, gz));
     return gz;
 }
 
 Bytes Inflated(const Bytes &gz)
 {
     Bytes raw;
-    FUZZ_CHECK(GunzipBounded(gz, size_t(1) << 24, raw) == GunzipResult::Ok);
+    FUZZ_CHECK(ConsoleFiles::GunzipBounded(gz, size_t(1) << 24, raw) == ConsoleFiles::GunzipResult::Ok);
     return raw;
 }
 

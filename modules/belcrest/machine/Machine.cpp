@@ -100,7 +100,7 @@ bool MachineShutdown()
 {
     bool result = true;
     if (CpuSpace)
-        result = SaveBatteryFile();
+        result = SaveBatteryFile(BatteryFileName);
     MidiClose();
     SerialClose();
     for (auto &page : RomPages)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,12 @@ void MapRegion(unsigned region, uint8_t *base);
 // The image's pages from a whole file (or zip member) in memory, a short
 // last page padded; false for an empty image, with message set to the
 // loader's message.
-bool LoadRomPages(const std::vector<uint8_t> &image, const char *&message);
+bool LoadRomPages(std::span<const uint8_t> image, const char *&message);
 
-// Battery RAM: read at start, written at shutdown when it changed (false
-// when the write failed).
-void LoadBatteryFile();
-bool SaveBatteryFile();
+// Battery RAM: read at start (true when the file was loaded), written at
+// shutdown when it changed (false when the write failed).
+bool LoadBatteryFile(const std::string &name);
+bool SaveBatteryFile(const std::string &name);
 
 // SF-7000: the disk image and the system ROM's trap patches.
 extern std::vector<uint8_t> DiskImage;

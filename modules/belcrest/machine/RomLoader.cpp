@@ -1,20 +1,19 @@
 // Starting the machine for one game: the machine type, the records, the
-// cartridge image (plain or a zip member), the Game Gear header, the battery
-// RAM and, on the SF-7000, the system ROM and the disk.
+// cartridge image (plain or a zip member, through the consoles' image
+// reader), the Game Gear header, the battery RAM and, on the SF-7000, the
+// system ROM and the disk.
 #include "common/zorvan/Console.h"
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
-#include "engine/ZipArchive.h"
 #include "modules/belcrest/cpu/Z80Bus.h"
 #include "modules/belcrest/machine/Machine.h"
 #include "modules/belcrest/machine/MachineParts.h"
 #include "modules/belcrest/vdp/Vdp.h"
-#include "modules/common/ImageCheck.h"
+#include "modules/common/ImageReader.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 
 #include <zlib.h>
 
@@ -28,19 +27,6 @@ constexpr size_t ImageReadLimit = size_t(MaxRomPages) * RomPageSize + 512;
 // No game of these consoles is smaller.
 constexpr size_t SmallestImage = 1024;
 constexpr size_t HalfPage = RomPageSize / 2;
-
-std::string Lower(std::string text)
-{
-    for (char &c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool EndsWith(const std::string &text, const char *end)
-{
-    const size_t n = std::strlen(end);
-    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
-}
 
 bool ContainsEither(const std::string &path, const char *lower, const char *upper)
 {
@@ -64,57 +50,9 @@ uint32_t TypeFromName(const std::string &path)
 }
 
 using ConsoleFiles::ImageRefusal;
-namespace Refusals = Zorvan::Refusals;
 
-// The image (or the chosen zip member) read into memory, bounded; a plain
-// file larger than any image is refused by its size, unread. Then the
-// refusals every console makes before a file becomes a cartridge.
-ImageRefusal ReadImage(const std::string &path, const std::string &zipMember, std::vector<uint8_t> &image)
-{
-    const Zorvan::String archive(path.c_str());
-    if (!ZorvanEngine::IsZipArchive(archive)) {
-        if (ConsoleFiles::LongerThan(path, ImageReadLimit))
-            return {"FAILED", Refusals::ImageTooLarge};
-        const Zorvan::ReadResult read = Zorvan::ReadFileBounded(path, ImageReadLimit, image);
-        if (read == Zorvan::ReadResult::TooLarge)
-            return {"FAILED", Refusals::ImageTooLarge};
-        if (const char *why = Zorvan::whyUnread(read))
-            return {"NOT FOUND", why};
-    } else {
-        const std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(archive);
-        if (names.empty()) {
-            std::error_code error;
-            if (!std::filesystem::exists(path, error))
-                return {"NOT FOUND", Refusals::FileMissing};
-            return {"FAILED TO FIND FIRST FILE", Refusals::ArchiveEmpty};
-        }
-        Zorvan::String member;
-        if (!zipMember.empty()) {
-            member = Zorvan::String(zipMember.c_str());
-        } else {
-            for (const Zorvan::String &name : names) {
-                const std::string lower = Lower(static_cast<const char *>(name));
-                if (EndsWith(lower, ".sms") || EndsWith(lower, ".gg")) {
-                    member = name;
-                    break;
-                }
-            }
-            if (member.IsEmpty())
-                return {"CORRUPTED FILE", Refusals::ArchiveWithoutImage};
-        }
-        const ZorvanEngine::ZipReadStatus read = ZorvanEngine::ReadZipMember(archive, member, ImageReadLimit, image);
-        switch (read) {
-        case ZorvanEngine::ZipReadStatus::Ok: break;
-        case ZorvanEngine::ZipReadStatus::TooLarge: return {"FAILED", Refusals::ImageTooLarge};
-        case ZorvanEngine::ZipReadStatus::CrcError:
-        case ZorvanEngine::ZipReadStatus::ReadFailed: return {"CORRUPTED FILE", ConsoleFiles::WhyMemberUnread(read)};
-        default: return {"FAILED TO OPEN FIRST FILE", ConsoleFiles::WhyMemberUnread(read)};
-        }
-    }
-    if (const char *why = ConsoleFiles::WhyNotAnImage(image, SmallestImage))
-        return {"FAILED", why};
-    return {};
-}
+constexpr const char *Extensions[] = {".sms", ".gg"};
+constexpr ConsoleFiles::ImageRule Rule{Extensions, ImageReadLimit, SmallestImage, false, {}};
 
 void ReadGameGearHeader()
 {
@@ -171,7 +109,7 @@ void ClearMachine()
 
 } // namespace
 
-bool LoadRomPages(const std::vector<uint8_t> &image, const char *&message)
+bool LoadRomPages(std::span<const uint8_t> image, const char *&message)
 {
     for (auto &page : RomPages)
         page.reset();
@@ -227,20 +165,16 @@ bool MachineStart(const std::string &path, const std::string &zipMember)
     if (VerboseFlags)
         printConsole("OK\nOpening %s...", romPath.c_str());
 
-    std::vector<uint8_t> image;
-    ImageRefusal refused = ReadImage(romPath, sf7000 ? std::string() : zipMember, image);
+    ConsoleFiles::ImageBytes image;
+    ImageRefusal refused = ConsoleFiles::ReadImage(romPath, sf7000 ? std::string() : zipMember, Rule, image);
     const char *word = nullptr;
-    if (!refused && !LoadRomPages(image, word))
-        refused = {word, Refusals::ImageEmpty};
+    if (!refused && !LoadRomPages(image.bytes(), word))
+        refused = {word, Zorvan::Refusals::ImageEmpty};
     if (refused) {
-        if (VerboseFlags)
-            printConsole("%s\n", refused.word);
-        // Why a file is no game is told whatever the verbosity: the user's
-        // next step depends on it.
-        Zorvan::refuseImage(refused.reason);
+        ConsoleFiles::RefuseImage(refused, VerboseFlags != 0);
         return false;
     }
-    image = {};
+    image.Free();
     if (VerboseFlags)
         printConsole("%d pages loaded\n", int(RomPageCount));
 
@@ -251,7 +185,7 @@ bool MachineStart(const std::string &path, const std::string &zipMember)
     if (IsGameGear() && RomPageCount >= 2)
         ReadGameGearHeader();
 
-    LoadBatteryFile();
+    LoadBatteryFile(BatteryFileName);
 
     if (VerboseFlags) {
         printConsole("Initializing CPU and System Hardware:\n");

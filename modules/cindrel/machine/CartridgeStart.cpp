@@ -1,13 +1,13 @@
 // Starting a cartridge: the machine's records, the image (plain or from a
-// zip archive), the battery RAM, the timing and the palette; and the
-// shutdown that saves the battery and releases what the start allocated.
+// zip archive, through the consoles' image reader), the battery RAM, the
+// timing and the palette; and the shutdown that saves the battery and
+// releases what the start allocated.
 #include "common/zorvan/Console.h"
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
-#include "engine/ZipArchive.h"
-#include "modules/cindrel/machine/BatteryFile.h"
-#include "modules/common/ImageCheck.h"
+#include "modules/cindrel/files/BatteryFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
+#include "modules/common/ImageReader.h"
 #include "modules/sounddriver/SoundDriver.h"
 
 #include <algorithm>
@@ -58,8 +58,11 @@ constexpr size_t MaxImageSize = HeaderSize + 512 + 4095 * 0x4000 + 4095 * 0x2000
 using ConsoleFiles::ImageRefusal;
 namespace Refusals = Zorvan::Refusals;
 // The start-up's console words.
-constexpr const char *NotFound = "NOT FOUND", *InvalidImage = "INVALID IMAGE", *Failed = "FAILED";
+constexpr const char *InvalidImage = "INVALID IMAGE", *Failed = "FAILED";
 constexpr ImageRefusal CutShort{Failed, Refusals::ImageCutShort};
+
+constexpr const char *Extensions[] = {".nes"};
+constexpr ConsoleFiles::ImageRule Rule{Extensions, MaxImageSize, HeaderSize, false, {}};
 
 // Work RAM beyond four pages does not fit the CPU space; pattern RAM
 // beyond 256 KB is more than any bank register reaches.
@@ -155,12 +158,6 @@ void AllocateSpaces()
     printConsole("OK\n");
 }
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 // Pages of 8 KB for an NES 2.0 size byte: two shift counts, each giving
 // 64 << n bytes (0: none), added, rounded up.
 int PagesOfShifts(uint8_t shifts)
@@ -214,14 +211,11 @@ bool DecodeHeader(uint8_t header[16])
     return true;
 }
 
-// The first bytes of a file (its first TextProbeSize bytes, or all of it
-// when shorter) judged as the start of an image; a good header is decoded
-// into the cartridge's facts.
+// The header of an image the reader accepted, decoded into the
+// cartridge's facts.
 ImageRefusal JudgeHeader(std::span<const uint8_t> head)
 {
-    if (const char *why = ConsoleFiles::WhyNotAnImage(head, HeaderSize))
-        return {InvalidImage, why};
-    if (std::memcmp(head.data(), "NES\x1A", 4) != 0)
+    if (!ConsoleFiles::CarriesMark(head, ConsoleFiles::NesHeaderMark))
         return {InvalidImage, Refusals::NotAnImageOfThisConsole};
     uint8_t header[HeaderSize];
     std::memcpy(header, head.data(), HeaderSize);
@@ -230,63 +224,9 @@ ImageRefusal JudgeHeader(std::span<const uint8_t> head)
     return {};
 }
 
-// The image's length as its header states it.
-size_t StatedLength()
-{
-    return HeaderSize + (Cartridge.trainer ? 512 : 0) + size_t(Cartridge.romPages) * 0x4000 +
-           size_t(Cartridge.vromPages) * 0x2000;
-}
-
-// A plain file: one larger than any image is refused by its size, unread;
-// otherwise its header is judged first and only the length it states is
-// read (a shorter file is found cut short as it loads).
-ImageRefusal ReadPlainImage(const std::string &path, std::vector<uint8_t> &bytes)
-{
-    if (ConsoleFiles::LongerThan(path, MaxImageSize))
-        return {Failed, Refusals::ImageTooLarge};
-    std::vector<uint8_t> head;
-    if (const char *why = Zorvan::whyUnread(Zorvan::ReadFileBounded(path, ConsoleFiles::TextProbeSize, head)))
-        return {NotFound, why};
-    if (ImageRefusal refused = JudgeHeader(head))
-        return refused;
-    if (const char *why = Zorvan::whyUnread(Zorvan::ReadFileBounded(path, StatedLength(), bytes)))
-        return {NotFound, why};
-    return {};
-}
-
-// The member of a zip archive the engine chose (else the first whose name
-// holds ".nes"), read whole within the limit, its header judged.
-ImageRefusal ReadZipImage(const std::string &path, const std::string &zipMember, std::vector<uint8_t> &bytes)
-{
-    const Zorvan::String zpath(path.c_str());
-    std::vector<uint8_t> probe;
-    if (Zorvan::ReadFileBounded(path, 4, probe) == Zorvan::ReadResult::Missing)
-        return {NotFound, Refusals::FileMissing};
-    const std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(zpath);
-    if (names.empty())
-        return {"FAILED TO FIND FIRST FILE", Refusals::ArchiveEmpty};
-    const Zorvan::String *chosen = nullptr;
-    for (const Zorvan::String &name : names)
-        if (!zipMember.empty() && std::string(static_cast<const char *>(name)) == zipMember)
-            chosen = &name;
-    for (const Zorvan::String &name : names)
-        if (!chosen && Lower(static_cast<const char *>(name)).find(".nes") != std::string::npos)
-            chosen = &name;
-    if (!chosen)
-        return {Failed, Refusals::ArchiveWithoutImage};
-    const ZorvanEngine::ZipReadStatus read = ZorvanEngine::ReadZipMember(zpath, *chosen, MaxImageSize, bytes);
-    switch (read) {
-    case ZorvanEngine::ZipReadStatus::Ok: return JudgeHeader(bytes);
-    case ZorvanEngine::ZipReadStatus::TooLarge:
-    case ZorvanEngine::ZipReadStatus::CrcError:
-    case ZorvanEngine::ZipReadStatus::ReadFailed: return {Failed, ConsoleFiles::WhyMemberUnread(read)};
-    default: return {"FAILED TO OPEN FIRST FILE", ConsoleFiles::WhyMemberUnread(read)};
-    }
-}
-
 // Loads trainer, program and pattern ROM from the image as its decoded
 // header describes them.
-ImageRefusal LoadImage(const std::vector<uint8_t> &image)
+ImageRefusal LoadImage(std::span<const uint8_t> image)
 {
     size_t at = HeaderSize;
     auto take = [&](size_t length) {
@@ -418,14 +358,14 @@ int MachineStart(const std::string &path, const std::string &zipMember, const st
     SaveName = saveName;
     AllocateSpaces();
     printConsole("Opening %s...", path.c_str());
-    std::vector<uint8_t> image;
-    const bool zipped = ZorvanEngine::IsZipArchive(Zorvan::String(path.c_str()));
-    ImageRefusal refused = zipped ? ReadZipImage(path, zipMember, image) : ReadPlainImage(path, image);
+    ConsoleFiles::ImageBytes image;
+    ImageRefusal refused = ConsoleFiles::ReadImage(path, zipMember, Rule, image);
     if (!refused)
-        refused = LoadImage(image);
+        refused = JudgeHeader(image.bytes());
+    if (!refused)
+        refused = LoadImage(image.bytes());
     if (refused) {
-        printConsole("%s\n", refused.word);
-        Zorvan::refuseImage(refused.reason);
+        ConsoleFiles::RefuseImage(refused, true);
         return 0;
     }
     MirroringMode = Cartridge.mirroring;

@@ -1,9 +1,9 @@
 #include "modules/cindrel/module/CindrelModule.h"
 
 #include "engine/Engine.h"
-#include "modules/cindrel/machine/BatteryFile.h"
+#include "modules/cindrel/files/BatteryFile.h"
+#include "modules/cindrel/files/StateFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
-#include "modules/cindrel/machine/StateFile.h"
 #include "modules/common/ModuleMessages.h"
 
 #include <string>
@@ -55,7 +55,7 @@ bool WriteState(char const *path)
     return false;
 }
 
-bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason) == 1; }
+bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason); }
 
 ConsoleGlue::ConsoleMachine const kMachine{
     &Start, &Shutdown, &MachineReset, &RunFrame, &WriteState, &ReadState, &CartridgeCrc, &StateFileImage, &quitWord,

@@ -4,8 +4,8 @@
 
 #include "common/zorvan/ByteStream.h"
 #include "common/zorvan/Console.h"
+#include "modules/cindrel/files/StateFile.h"
 #include "modules/cindrel/machine/Machine.h"
-#include "modules/cindrel/machine/StateFile.h"
 #include "modules/cindrel/testing/ModuleStandIns.h"
 #include "modules/cindrel/testing/CartridgeBuilder.h"
 #include "modules/cindrel/testing/Harness.h"

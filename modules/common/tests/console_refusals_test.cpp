@@ -87,10 +87,12 @@ TEST_F(ConsoleRefusalsTest, ImagesAreRefusedInOneVoice)
              return path;
          },
          {"The zip archive is damaged", "The zip archive is damaged", "The zip archive is damaged"}},
-        // Only the 6502 image names its size (in pages) and its console.
+        // Only the 6502 image names its size (in pages) and its console;
+        // the handheld knows it for another console's.
         {"a header naming two program pages, with one",
          file(std::string("NES\x1A\x02\x01", 6) + std::string(10, '\0') + std::string(0x4000, '\0')),
-         {Starts, "The image is cut short: pages of the game are missing", Starts}},
+         {Starts, "The image is cut short: pages of the game are missing",
+          "The file is not a game image of this console"}},
         {"16 KB of zeros", file(std::string(0x4000, '\0')),
          {Starts, "The file is not a game image of this console", Starts}},
     };
@@ -108,6 +110,119 @@ TEST_F(ConsoleRefusalsTest, ImagesAreRefusedInOneVoice)
         }
     }
     // The box tells the user; nothing else was shown.
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// Archives and gzip as users pack games: each console takes its own game
+// from an archive whatever else the archive holds and in whatever order,
+// and the one console that reads gzip tells another console's image for
+// what it is, plain, gzipped or zipped.
+TEST_F(ConsoleRefusalsTest, EachConsoleTakesOnlyItsOwnGameFromArchivesAndGzip)
+{
+    // Each console's game, made of bytes that do not compress (so a member
+    // cut short loses some of them), the Z80 game with its cartridge
+    // header.
+    auto game = [](size_t i) {
+        std::string image = kPlugins[i].game(false);
+        uint32_t x = 99;
+        for (size_t at = 16; at < image.size(); ++at) {
+            x = x * 1103515245u + 12345u;
+            image[at] = char(x >> 24);
+        }
+        if (i == 0)
+            image.replace(0x7FF0, 8, "TMR SEGA");
+        return image;
+    };
+    auto zip = [](fs::path const &path, std::vector<std::pair<std::string, std::string>> const &members) {
+        WriteZip(path, members);
+        return path;
+    };
+    std::string const note = "My notes on the game: the third level has a secret door.\n";
+    using Make = std::function<fs::path(size_t i, std::string const &ext, fs::path const &folder)>;
+    char const *const another = "The file is not a game image of this console";
+    char const *const noGame = "The zip archive holds no game image of this console";
+    struct Case {
+        char const *what;
+        Make make;
+        std::array<char const *, 3> reason; // Z80, 6502, handheld
+    } const cases[] = {
+        {"a note whose name holds the extension, then the game",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             return zip(folder / "game.zip", {{"notes" + ext + ".txt", note}, {"game" + ext, game(i)}});
+         },
+         {Starts, Starts, Starts}},
+        {"the game, then the note",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             return zip(folder / "game.zip", {{"game" + ext, game(i)}, {"notes" + ext + ".txt", note}});
+         },
+         {Starts, Starts, Starts}},
+        {"a name climbing out of the archive, then the game",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             return zip(folder / "game.zip", {{"../other" + ext, game(i)}, {"game" + ext, game(i)}});
+         },
+         {Starts, Starts, Starts}},
+        {"only a name climbing out of the archive",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             return zip(folder / "game.zip", {{"../game" + ext, game(i)}});
+         },
+         {noGame, noGame, noGame}},
+        {"a zip inside the zip",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             zip(folder / "inner.zip", {{"game" + ext, game(i)}});
+             return zip(folder / "game.zip", {{"game" + ext, Contents(folder / "inner.zip")}});
+         },
+         {noGame, noGame, noGame}},
+        {"the game cut short in the archive",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             std::string bytes = Contents(zip(folder / "game.zip", {{"game" + ext, game(i)}}));
+             // Drops the last bytes of the member's data; the member list
+             // stays, moved up, and the end record says where.
+             size_t const end = bytes.size() - 22, cut = 64;
+             uint32_t directory = 0;
+             for (int b = 3; b >= 0; --b)
+                 directory = directory << 8 | uint8_t(bytes[end + 16 + b]);
+             bytes.erase(directory - cut, cut);
+             for (int b = 0; b < 4; ++b)
+                 bytes[end - cut + 16 + b] = char((directory - cut) >> (8 * b));
+             WriteFile(folder / "game.zip", bytes);
+             return folder / "game.zip";
+         },
+         {"The zip archive is damaged", "The zip archive is damaged", "The zip archive is damaged"}},
+        // Only the handheld reads gzip (".gz"): it takes its own game so and
+        // knows the others' for theirs.
+        {"each console's game, gzipped",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             fs::path const path = folder / ("game" + ext + ".gz");
+             WriteFile(path, GzipBytes(game(i)));
+             return path;
+         },
+         {another, another, Starts}},
+        {"each console's game, gzipped in a zip archive",
+         [&](size_t i, std::string const &ext, fs::path const &folder) {
+             return zip(folder / "game.zip", {{"game" + ext + ".gz", GzipBytes(game(i))}});
+         },
+         {another, another, Starts}},
+        {"each console's game named as a handheld game",
+         [&](size_t i, std::string const &, fs::path const &folder) {
+             fs::path const path = folder / "game.gba";
+             WriteFile(path, game(i));
+             return path;
+         },
+         {another, another, Starts}},
+    };
+    int n = 0;
+    for (Case const &c : cases) {
+        for (size_t i = 0; i < kPlugins.size(); ++i) {
+            SCOPED_TRACE(std::string(c.what) + ", " + kPlugins[i].extension);
+            fs::path const folder = root / "archives" / std::to_string(n++);
+            fs::create_directories(folder);
+            char const *const reason = Refusal(c.make(i, kPlugins[i].extension, folder));
+            if (c.reason[i] == Starts)
+                EXPECT_EQ(reason, Starts) << reason << "\n" << Console();
+            else
+                EXPECT_STREQ(reason, c.reason[i]);
+        }
+    }
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 

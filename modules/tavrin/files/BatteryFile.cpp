@@ -2,9 +2,9 @@
 
 #include "common/zorvan/ByteStream.h"
 #include "modules/common/BatteryFile.h"
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/machine/Machine.h"
-#include "modules/tavrin/files/GzipImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,8 +74,8 @@ uint32_t TrimmedExp(const uint8_t *p, size_t size, size_t unit)
 bool Judge(const std::vector<uint8_t> &gz, std::vector<uint8_t> &image)
 {
     std::vector<uint8_t> file;
-    if (GunzipBounded(gz, LargestFile, file) != GunzipResult::Ok || file.size() < HeaderSize ||
-        std::memcmp(file.data(), Magic, sizeof Magic) != 0)
+    if (ConsoleFiles::GunzipBounded(gz, LargestFile, file) != ConsoleFiles::GunzipResult::Ok ||
+        file.size() < HeaderSize || std::memcmp(file.data(), Magic, sizeof Magic) != 0)
         return false;
     const uint32_t s = file[5], e = file[6];
     if (s > MaxSaveExp || e > MaxEepromExp)
@@ -110,14 +110,14 @@ bool Encode(const std::vector<uint8_t> &image, std::vector<uint8_t> &gz)
         out.raw(save, size_t(1) << s);
     if (e)
         out.raw(eeprom, size_t(8) << e);
-    return GzipBytes(out.bytes(), gz);
+    return ConsoleFiles::GzipBytes(out.bytes(), gz);
 }
 
-const ConsoleFiles::BatteryRule Rule{GzipSizeBound(LargestFile), Judge, Encode};
+const ConsoleFiles::BatteryRule Rule{ConsoleFiles::GzipSizeBound(LargestFile), Judge, Encode};
 
 } // namespace
 
-bool LoadBatteryFile(const char *name)
+bool LoadBatteryFile(const std::string &name)
 {
     if (SaveRam)
         std::memset(SaveRam, 0xFF, SaveSize());
@@ -132,7 +132,7 @@ bool LoadBatteryFile(const char *name)
     return loaded;
 }
 
-bool SaveBatteryFile(const char *)
+bool SaveBatteryFile(const std::string &)
 {
     // No save memory (no machine) has nothing to say about the file.
     if (!SaveRam && !EepromRam)

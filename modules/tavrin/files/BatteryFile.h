@@ -14,14 +14,14 @@ namespace Tavrin {
 // before any of it is used. An EEPROM block of more than 512 bytes sets the
 // 14-bit address width. Remembers what it put there. True when the
 // file was loaded.
-bool LoadBatteryFile(const char *name);
+bool LoadBatteryFile(const std::string &name);
 
 // Writes the file when save memory differs from what the load put there,
 // trimmed after the last non-zero byte of each block (all zero: the header
 // alone, so an erased save stays erased), through the consoles' shared
 // battery file; unchanged memory leaves the file alone. False only when a
 // needed write failed, which keeps the old file.
-bool SaveBatteryFile(const char *name);
+bool SaveBatteryFile(const std::string &name);
 
 // What the user must hear about the battery file after a load or a save,
 // once; empty when nothing.

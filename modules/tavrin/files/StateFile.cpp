@@ -3,6 +3,7 @@
 #include "common/zorvan/ByteStream.h"
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
+#include "modules/common/GzipImage.h"
 #include "modules/common/StateSlots.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/bus/MemoryMap.h"
@@ -13,7 +14,6 @@
 #include "modules/tavrin/machine/SoundFifo.h"
 #include "modules/tavrin/cart/Rtc.h"
 #include "modules/tavrin/cpu/ArmState.h"
-#include "modules/tavrin/files/GzipImage.h"
 #include "modules/tavrin/files/WordBlock.h"
 #include "modules/tavrin/render/RenderState.h"
 
@@ -88,7 +88,7 @@ bool CycleCountInRange(int32_t v) { return v >= -(1 << 24) && v <= 960; }
 // exactly is wrong, for the console line.
 struct Fault {
     const char *reason = nullptr;
-    const char *detail = nullptr;
+    const char *detail = "";
 };
 Fault Damaged(const char *detail) { return {Zorvan::Refusals::StateDamaged, detail}; }
 
@@ -144,14 +144,6 @@ Fault Parse(const std::vector<uint8_t> &file, Parsed &p)
     p.save = p.memory + MemorySize;
     p.eepromBytes = p.save + SaveSize();
     return {};
-}
-
-int Refuse(const char *name, const Fault &fault, std::string *reason)
-{
-    const char *why = Zorvan::refuseState(name, fault.reason, fault.detail ? fault.detail : "");
-    if (reason)
-        *reason = why;
-    return 0;
 }
 
 uint32_t IoHalf(uint32_t offset) { return HostHalf(IoPage + offset); }
@@ -229,38 +221,42 @@ std::vector<uint8_t> StateImage()
     return std::move(out.bytes());
 }
 
-int SaveStateFile(const char *name)
+bool SaveStateFile(const std::string &name, std::string *reason)
 {
     std::vector<uint8_t> gz;
-    return GzipBytes(StateImage(), gz) && Zorvan::WriteFileReplacing(name, gz);
+    if (!ConsoleFiles::GzipBytes(StateImage(), gz) || !Zorvan::WriteFileReplacing(name, gz))
+        return Zorvan::stateNotSaved(name, "it could not be written", reason);
+    return true;
 }
 
-int LoadStateFile(const char *name, std::string *reason)
+bool LoadStateFile(const std::string &name, std::string *reason)
 {
     const size_t largest = StateSize(LargeEepromExp);
     std::vector<uint8_t> gz, file;
-    const Fault tooLarge{Zorvan::Refusals::StateWrongLength, "larger than any state"};
-    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(name, GzipSizeBound(largest), gz);
+    using Zorvan::Refusals::StateWrongLength;
+    constexpr const char *TooLarge = "larger than any state";
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(name, ConsoleFiles::GzipSizeBound(largest), gz);
     if (read == Zorvan::ReadResult::TooLarge)
-        return Refuse(name, tooLarge, reason);
+        return Zorvan::refuseState(name, StateWrongLength, reason, TooLarge);
     if (const char *why = Zorvan::whyUnread(read))
-        return Refuse(name, {why}, reason);
-    switch (GunzipBounded(gz, largest, file)) {
-    case GunzipResult::Ok: break;
-    case GunzipResult::TooLarge: return Refuse(name, tooLarge, reason);
-    case GunzipResult::Damaged: return Refuse(name, Damaged("its gzip data is damaged"), reason);
+        return Zorvan::refuseState(name, why, reason);
+    switch (ConsoleFiles::GunzipBounded(gz, largest, file)) {
+    case ConsoleFiles::GunzipResult::Ok: break;
+    case ConsoleFiles::GunzipResult::TooLarge: return Zorvan::refuseState(name, StateWrongLength, reason, TooLarge);
+    case ConsoleFiles::GunzipResult::Damaged:
+        return Zorvan::refuseState(name, Zorvan::Refusals::StateDamaged, reason, "its gzip data is damaged");
     }
-    return LoadStateImage(file, name, reason);
+    return LoadStateBytes(file, name, reason);
 }
 
-int LoadStateImage(const std::vector<uint8_t> &file, const char *name, std::string *reason)
+bool LoadStateBytes(const std::vector<uint8_t> &file, const std::string &name, std::string *reason)
 {
     Parsed parsed;
     const Fault fault = !SaveRam || !IoPage ? Fault{Zorvan::Refusals::NoGameRunning} : Parse(file, parsed);
     if (fault.reason)
-        return Refuse(name, fault, reason);
+        return Zorvan::refuseState(name, fault.reason, reason, fault.detail);
     Apply(parsed);
-    return 1;
+    return true;
 }
 
 bool StateFileImage(const char *name, uint32_t &image)
@@ -270,7 +266,7 @@ bool StateFileImage(const char *name, uint32_t &image)
     constexpr size_t StartRead = 4096;
     std::vector<uint8_t> start, header;
     Zorvan::ReadFileBounded(name, StartRead, start);
-    return GunzipHead(start, HeaderSize, header) && ConsoleFiles::StateHeaderRecord(header, Magic, image);
+    return ConsoleFiles::GunzipHead(start, HeaderSize, header) && ConsoleFiles::StateHeaderRecord(header, Magic, image);
 }
 
 } // namespace Tavrin

@@ -12,22 +12,23 @@
 
 namespace Tavrin {
 
-// Returns 1 only when the whole file was written and renamed over the
-// slot's file; on failure the old file stays.
-int SaveStateFile(const char *name);
+// True only when the whole file was written and renamed over the slot's
+// file; on failure the old file stays, one console line says so and reason
+// (when given) holds why, a clause that continues the user's sentence.
+bool SaveStateFile(const std::string &name, std::string *reason = nullptr);
 
 // Reads and checks the whole file before applying anything: a file of
 // another cartridge or save memory, cut short or with a field the machine
 // cannot hold is refused with one console line naming the reason and what
-// exactly is wrong, and the machine stays as it was. Returns 1 when the
-// state was applied; otherwise the reason (one of the shared wordings of
+// exactly is wrong, and the machine stays as it was. True when the state
+// was applied; otherwise the reason (one of the shared wordings of
 // common/zorvan/Refusal.h) is put in reason when given.
-int LoadStateFile(const char *name, std::string *reason = nullptr);
+bool LoadStateFile(const std::string &name, std::string *reason = nullptr);
 
 // The same two steps in memory, on the inflated image; name is only for
 // the console line.
 std::vector<uint8_t> StateImage();
-int LoadStateImage(const std::vector<uint8_t> &file, const char *name, std::string *reason = nullptr);
+bool LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason = nullptr);
 
 // The CRC-32 of the cartridge a state file was saved from, from its
 // header alone; false when it records none (a state from before it did).

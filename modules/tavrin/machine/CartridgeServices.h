@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Tavrin {
 
@@ -30,7 +31,7 @@ void RtcKeepPortBytes(const uint8_t *rom);
 void EepromNoteDmaUnits(uint32_t units);
 
 // Whether the file was read or written.
-bool LoadBatteryFile(const char *name);
-bool SaveBatteryFile(const char *name);
+bool LoadBatteryFile(const std::string &name);
+bool SaveBatteryFile(const std::string &name);
 
 } // namespace Tavrin

@@ -11,8 +11,9 @@
 namespace Tavrin {
 
 // Returns 1 when the machine is ready, 0 on failure (console lines say where).
-// Plugs the machine into the core first.
-int MachineStart(const char *path);
+// Plugs the machine into the core first. zipMember: the member of a zip
+// archive the engine chose, empty when it chose none.
+int MachineStart(const char *path, const std::string &zipMember = std::string());
 // Fills the core's table (cpu/ArmHooks.h) with the machine's line step, BIOS
 // calls, I/O registers and cartridge devices. Tests that drive a device
 // through the bus without starting the machine call it themselves.

@@ -3,6 +3,7 @@
 #include "modules/tavrin/machine/Machine.h"
 
 #include "common/zorvan/Console.h"
+#include "common/zorvan/LargeAlloc.h"
 #include "modules/sounddriver/SoundDriver.h"
 #include "modules/tavrin/bios/BiosCall.h"
 #include "modules/tavrin/bus/MemoryBus.h"
@@ -149,7 +150,7 @@ void ReleaseMachine()
     FreeAllTracked();
 }
 
-bool StartOn(const char *path)
+bool StartOn(const char *path, const std::string &zipMember)
 {
     MachineStopped = 0;
     SaveRam = EepromRam = nullptr;
@@ -164,8 +165,9 @@ bool StartOn(const char *path)
     MapConsoleMemory(MachineBlocks);
 
     // The image is judged before anything is allocated.
-    CartridgeBytes imageBytes;
-    if (!ReadCartridgeBytes(path, imageBytes))
+    // In a block of the machine's own kind, which it keeps as the cartridge.
+    CartridgeBytes imageBytes(Zorvan::WCEAlloc, Zorvan::WCEFree);
+    if (!ReadCartridgeBytes(path, zipMember, imageBytes))
         return false;
     CartridgeCrc = uint32_t(crc32_z(0, imageBytes.data(), imageBytes.size()));
 
@@ -266,11 +268,11 @@ void PlugMachineIntoCore()
 
 // A start that fails frees what it took and writes no file: the battery
 // file of a game that never ran stays as it was.
-int MachineStart(const char *path)
+int MachineStart(const char *path, const std::string &zipMember)
 {
     PlugMachineIntoCore();
     BatteryInPlace = false;
-    if (StartOn(path))
+    if (StartOn(path, zipMember))
         return 1;
     ReleaseMachine();
     return 0;

@@ -23,7 +23,7 @@ namespace {
 
 bool StartMachine(char const *path)
 {
-    bool const started = MachineStart(path) != 0;
+    bool const started = MachineStart(path, ConsoleGlue::ChosenZipMember()) != 0;
     // The battery file's news (a file that cannot be used, a save not
     // written or a file moved aside) reaches the user as it happens.
     ConsoleGlue::TellUser(TakeBatteryNote());
@@ -47,13 +47,13 @@ int RunMachineFrame()
 bool WriteState(char const *path)
 {
     errno = 0;
-    if (SaveStateFile(path) == 1)
+    if (SaveStateFile(path))
         return true;
     std::string const cause = errno ? " (" + std::string(std::strerror(errno)) + ")" : std::string();
     ConsoleGlue::TellUser("The state could not be saved to " + std::string(path) + cause + "; the old file is kept.");
     return false;
 }
-bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason) == 1; }
+bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason); }
 
 uint32_t ImageCrc() { return CartridgeCrc; }
 

@@ -127,9 +127,9 @@ TEST_F(RomLoaderTest, ZipArchives)
         {"upper-case .GG matches", {{"GAME.GG", other}}, "", true, 0x42, "pages loaded"},
         {"the engine's choice wins", {{"a.sms", page0}, {"b.sms", other}}, "b.sms", true, 0x42, "pages loaded"},
         {"a 300-byte member name", {{longName, other}}, "", true, 0x42, "pages loaded"},
-        {"'.sms' inside a name is not an ending", {{"x.sms.txt", page0}}, "", false, 0, "CORRUPTED FILE"},
-        {"no matching member", {{"readme.txt", "hello"}}, "", false, 0, "CORRUPTED FILE"},
-        {"the chosen member is missing", {{"a.sms", page0}}, "b.sms", false, 0, "FAILED TO OPEN FIRST FILE"},
+        {"'.sms' inside a name is not an ending", {{"x.sms.txt", page0}}, "", false, 0, "FAILED"},
+        {"no matching member", {{"readme.txt", "hello"}}, "", false, 0, "FAILED"},
+        {"a choice the archive lacks is no choice", {{"a.sms", other}}, "b.sms", true, 0x42, "pages loaded"},
         {"a short member runs padded", {{"a.sms", "\x01short" + std::string(1100, 's')}}, "", true, 1, "pages loaded"},
         {"a text member", {{"a.sms", "short"}}, "", false, 0, "text, not a game image"},
         {"an empty member", {{"a.sms", ""}}, "", false, 0, "The file is empty"},
@@ -159,7 +159,7 @@ TEST_F(RomLoaderTest, DamagedArchives)
     SpoilZipChecksums(crc);
     MachineWord = MachineMasterSystem;
     EXPECT_FALSE(MachineStart(crc.string()));
-    EXPECT_TRUE(ConsoleHas("CORRUPTED FILE")) << getConsole();
+    EXPECT_TRUE(ConsoleHas("FAILED\nThe zip archive is damaged")) << getConsole();
     MachineShutdown();
 
     clearConsole();

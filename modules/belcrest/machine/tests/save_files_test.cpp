@@ -578,7 +578,7 @@ TEST_F(SaveFilesTest, WritersKilledAtRandomLeaveWholeFiles)
         [&](uint32_t n) {
             std::fill(CpuSpace.get() + 0x4000, CpuSpace.get() + CpuSpaceSize, uint8_t(n));
             SaveStateFile(state.string());
-            SaveBatteryFile();
+            SaveBatteryFile(BatteryFileName);
         },
         [&](int) {
             const std::vector<uint8_t> saved = ReadFile(state), ram = ReadFile(battery);
@@ -588,7 +588,7 @@ TEST_F(SaveFilesTest, WritersKilledAtRandomLeaveWholeFiles)
             EXPECT_TRUE(uniform(ram, 0, ram.size())) << "a battery file of two writes";
             EXPECT_TRUE(LoadStateFile(state.string()));
             ASSERT_TRUE(SaveStateFile(state.string()));
-            ASSERT_TRUE(SaveBatteryFile());
+            ASSERT_TRUE(SaveBatteryFile(BatteryFileName));
             Zorvan::RemoveLeftTemporaries(state.parent_path().string());
             for (const auto &entry : std::filesystem::directory_iterator(state.parent_path()))
                 EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();

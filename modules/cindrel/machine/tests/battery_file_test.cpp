@@ -1,7 +1,7 @@
 // The battery file: loaded at start only when it is whole, saved at shutdown
 // only for a cartridge that started, never losing the old file.
 #include "common/zorvan/SafeFile.h"
-#include "modules/cindrel/machine/BatteryFile.h"
+#include "modules/cindrel/files/BatteryFile.h"
 #include "modules/cindrel/testing/MachineFixture.h"
 #include "tools/testsupport/KilledWriter.h"
 

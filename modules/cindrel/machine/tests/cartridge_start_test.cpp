@@ -163,8 +163,8 @@ TEST_F(CartridgeStart, TruncatedImagesFailAtTheirPart)
         size_t length;
         std::string ending;
     } cases[] = {
-        {0, "...INVALID IMAGE\nThe file is empty\n"},
-        {15, "...INVALID IMAGE\nThe file is too small to be a game image of this console\n"},
+        {0, "...FAILED\nThe file is empty\n"},
+        {15, "...FAILED\nThe file is too small to be a game image of this console\n"},
         {16, "  512-byte trainer" + cut},
         {trainerEnd - 1, "  512-byte trainer" + cut},
         {trainerEnd, "  2 ROM pages" + cut},

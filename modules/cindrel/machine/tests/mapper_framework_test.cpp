@@ -1,8 +1,8 @@
 // The mapper framework with a row of test handlers: what SetupMapper
 // installs and in which order, which writes reach the handler, the line
 // handler's cycle count, and the state file's validator and after-load step.
+#include "modules/cindrel/files/StateFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
-#include "modules/cindrel/machine/StateFile.h"
 #include "modules/cindrel/testing/MachineFixture.h"
 
 namespace Cindrel::Test {

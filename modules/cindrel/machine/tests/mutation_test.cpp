@@ -2,8 +2,8 @@
 // random programs: the machine takes or refuses each one without reading or
 // writing outside its buffers (run under the sanitizers), and a refused
 // state changes nothing.
-#include "modules/cindrel/machine/BatteryFile.h"
-#include "modules/cindrel/machine/StateFile.h"
+#include "modules/cindrel/files/BatteryFile.h"
+#include "modules/cindrel/files/StateFile.h"
 #include "modules/cindrel/testing/MachineFixture.h"
 
 #include <random>

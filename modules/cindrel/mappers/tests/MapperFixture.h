@@ -3,8 +3,8 @@
 // hostile records, and seeded runs of mutated records and random writes.
 #pragma once
 
+#include "modules/cindrel/files/StateFile.h"
 #include "modules/cindrel/machine/MapperFramework.h"
-#include "modules/cindrel/machine/StateFile.h"
 #include "modules/cindrel/testing/MachineFixture.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 // instruction of their cycle, the delta channel fetches through the
 // mapper's banks as they stand at each fetch, and a saved state carries the
 // sequencer so that a loaded game runs on exactly as it did.
+#include "modules/cindrel/files/StateFile.h"
 #include "modules/cindrel/machine/Machine.h"
-#include "modules/cindrel/machine/StateFile.h"
 #include "modules/cindrel/testing/CartridgeBuilder.h"
 #include "modules/cindrel/testing/Harness.h"
 #include "modules/cindrel/sound/SoundUnit.h"

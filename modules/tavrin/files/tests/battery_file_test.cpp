@@ -5,9 +5,9 @@
 #include "modules/tavrin/files/BatteryFile.h"
 
 #include "FileSizeLimit.h"
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/machine/Machine.h"
-#include "modules/tavrin/files/GzipImage.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ protected:
     Bytes Inflated() const
     {
         Bytes out;
-        EXPECT_EQ(GunzipBounded(ReadRaw(file), 1u << 26, out), GunzipResult::Ok);
+        EXPECT_EQ(ConsoleFiles::GunzipBounded(ReadRaw(file), 1u << 26, out), ConsoleFiles::GunzipResult::Ok);
         return out;
     }
     // A battery file: header and blocks as given, whatever they say.
@@ -80,7 +80,7 @@ protected:
     static Bytes Gz(const Bytes &raw)
     {
         Bytes gz;
-        EXPECT_TRUE(GzipBytes(raw, gz));
+        EXPECT_TRUE(ConsoleFiles::GzipBytes(raw, gz));
         return gz;
     }
     static Bytes Pattern(size_t size, uint8_t seed)

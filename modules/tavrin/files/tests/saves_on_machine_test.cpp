@@ -1,12 +1,12 @@
 // The save hardware on the whole machine: the EEPROM driven by DMA as games
 // drive it, the battery file across start and shutdown, a state of a
 // running machine, and the public save programs.
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/cart/Flash.h"
 #include "common/zorvan/SafeFile.h"
 #include "modules/tavrin/files/BatteryFile.h"
-#include "modules/tavrin/files/GzipImage.h"
 #include "modules/tavrin/files/StateFile.h"
 #include "modules/tavrin/testing/MachineHarness.h"
 #include "modules/tavrin/testing/PublicPrograms.h"
@@ -82,7 +82,7 @@ protected:
     {
         std::vector<uint8_t> gz, raw;
         if (Zorvan::ReadFileBounded(path, 1u << 24, gz) != Zorvan::ReadResult::Ok ||
-            GunzipBounded(gz, 1u << 24, raw) != GunzipResult::Ok)
+            ConsoleFiles::GunzipBounded(gz, 1u << 24, raw) != ConsoleFiles::GunzipResult::Ok)
             raw.clear();
         return raw;
     }
@@ -173,9 +173,9 @@ TEST_F(SavesOnMachine, AStateOfARunningMachineComesBackWhole)
     ASSERT_EQ(SaveStateFile(check.c_str()), 1);
     std::vector<uint8_t> gz, first, again;
     ASSERT_EQ(Zorvan::ReadFileBounded(slot, 1u << 24, gz), Zorvan::ReadResult::Ok);
-    ASSERT_EQ(GunzipBounded(gz, 1u << 24, first), GunzipResult::Ok);
+    ASSERT_EQ(ConsoleFiles::GunzipBounded(gz, 1u << 24, first), ConsoleFiles::GunzipResult::Ok);
     ASSERT_EQ(Zorvan::ReadFileBounded(check, 1u << 24, gz), Zorvan::ReadResult::Ok);
-    ASSERT_EQ(GunzipBounded(gz, 1u << 24, again), GunzipResult::Ok);
+    ASSERT_EQ(ConsoleFiles::GunzipBounded(gz, 1u << 24, again), ConsoleFiles::GunzipResult::Ok);
     EXPECT_TRUE(first == again) << "every record, word and block as saved";
     EXPECT_EQ(machine.RunFrames(2), 2) << "the loaded machine runs on";
 }

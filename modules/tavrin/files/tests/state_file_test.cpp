@@ -4,12 +4,12 @@
 
 #include "FileSizeLimit.h"
 #include "common/zorvan/Console.h"
+#include "modules/common/GzipImage.h"
 #include "modules/tavrin/bios/BiosCall.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 #include "modules/tavrin/cart/Eeprom.h"
 #include "modules/tavrin/cart/Flash.h"
 #include "modules/tavrin/cart/Rtc.h"
-#include "modules/tavrin/files/GzipImage.h"
 #include "modules/tavrin/testing/MachineHarness.h"
 #include "modules/tavrin/testing/TestImage.h"
 #include "modules/tavrin/machine/LineHook.h"
@@ -84,13 +84,13 @@ protected:
     static Bytes Inflate(const Bytes &gz)
     {
         Bytes out;
-        EXPECT_EQ(GunzipBounded(gz, 1u << 24, out), GunzipResult::Ok);
+        EXPECT_EQ(ConsoleFiles::GunzipBounded(gz, 1u << 24, out), ConsoleFiles::GunzipResult::Ok);
         return out;
     }
     static Bytes Gz(const Bytes &raw)
     {
         Bytes gz;
-        EXPECT_TRUE(GzipBytes(raw, gz));
+        EXPECT_TRUE(ConsoleFiles::GzipBytes(raw, gz));
         return gz;
     }
     // Everything the machine holds, as the state file would carry it, plus

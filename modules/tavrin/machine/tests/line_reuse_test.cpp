@@ -240,7 +240,7 @@ protected:
             // colours, so that only VRAM tells the lines apart.
             const bool everything = frame < 16 || frame >= 50;
             if (frame == 50) {
-                EXPECT_EQ(LoadStateImage(saved, "line reuse"), 1);
+                EXPECT_EQ(LoadStateBytes(saved, "line reuse"), 1);
             }
             if (frame == 70)
                 FrameSkipPeriod = 2;

@@ -84,24 +84,26 @@ TEST_F(MachineStartTest, ImagesThatCannotStart)
     std::filesystem::create_directories(folder.Path("folder.gba"));
     std::vector<uint8_t> header = SpinningImage(0x4000);
     header.resize(192);
+    // The start-up's word ("FAILED", or "NOT FOUND" for a file that cannot
+    // be read), then the reason.
     const struct {
         std::string path;
         const char *reason;
     } cases[] = {
-        {folder.Write("empty.gba", {}), "The file is empty\n"},
-        {folder.Write("one.gba", {0x00}), "The file is too small to be a game image of this console\n"},
-        {folder.Write("header.gba", header), "The file is too small to be a game image of this console\n"},
-        {folder.Write("huge.gba", huge), "The file is larger than any game image of this console\n"},
-        {bombPath, "The file is larger than any game image of this console\n"},
-        {folder.Write("damaged.gba", damaged), "The gzip data is damaged\n"},
-        {folder.Path("missing.gba"), "The file does not exist\n"},
-        {folder.Path("folder.gba"), "The path names no file (a pipe, a device or a folder)\n"},
-        {folder.Write("text.gba", std::vector<uint8_t>(300, 'a')), "The file is text, not a game image\n"},
+        {folder.Write("empty.gba", {}), "FAILED\nThe file is empty\n"},
+        {folder.Write("one.gba", {0x00}), "FAILED\nThe file is too small to be a game image of this console\n"},
+        {folder.Write("header.gba", header), "FAILED\nThe file is too small to be a game image of this console\n"},
+        {folder.Write("huge.gba", huge), "FAILED\nThe file is larger than any game image of this console\n"},
+        {bombPath, "FAILED\nThe file is larger than any game image of this console\n"},
+        {folder.Write("damaged.gba", damaged), "FAILED\nThe gzip data is damaged\n"},
+        {folder.Path("missing.gba"), "NOT FOUND\nThe file does not exist\n"},
+        {folder.Path("folder.gba"), "NOT FOUND\nThe path names no file (a pipe, a device or a folder)\n"},
+        {folder.Write("text.gba", std::vector<uint8_t>(300, 'a')), "FAILED\nThe file is text, not a game image\n"},
     };
     for (const auto &c : cases) {
         clearConsole();
         EXPECT_FALSE(Start(c.path)) << c.path;
-        EXPECT_NE(Console().find("FAILED\n" + std::string(c.reason)), std::string::npos) << Console();
+        EXPECT_NE(Console().find(c.reason), std::string::npos) << Console();
         // The image is judged before the machine allocates anything.
         EXPECT_EQ(Console().find("Allocating"), std::string::npos) << Console();
     }

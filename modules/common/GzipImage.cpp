@@ -1,10 +1,10 @@
-#include "modules/tavrin/files/GzipImage.h"
+#include "modules/common/GzipImage.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 
-namespace Tavrin {
+namespace ConsoleFiles {
 
 namespace {
 
@@ -115,4 +115,4 @@ GunzipResult GunzipBounded(const uint8_t *gz, size_t size, size_t limit, Zorvan:
 
 size_t GzipSizeBound(size_t size) { return size + size / 8 + 4096; }
 
-} // namespace Tavrin
+} // namespace ConsoleFiles

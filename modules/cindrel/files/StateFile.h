@@ -37,16 +37,17 @@ enum StateOffset : size_t {
 // pattern RAM of the board's own.
 void WriteMachineBlocks(Zorvan::ByteWriter &out);
 
-// 1 when the whole file was written (through a temporary file: the old
-// file stays on failure), else 0.
-int SaveStateFile(const std::string &name);
-// Reads the whole file, checks every block and applies it only then: 1 on
-// success; on 0 the machine is as it was, one console line says why and
-// what exactly is wrong, and reason (when given) holds the why, one of the
-// shared wordings of common/zorvan/Refusal.h.
-int LoadStateFile(const std::string &name, std::string *reason = nullptr);
+// True when the whole file was written (through a temporary file: the old
+// file stays on failure); otherwise one console line says why, and reason
+// (when given) holds it, a clause that continues the user's sentence.
+bool SaveStateFile(const std::string &name, std::string *reason = nullptr);
+// Reads the whole file, checks every block and applies it only then: true
+// on success; on false the machine is as it was, one console line says why
+// and what exactly is wrong, and reason (when given) holds the why, one of
+// the shared wordings of common/zorvan/Refusal.h.
+bool LoadStateFile(const std::string &name, std::string *reason = nullptr);
 // The same for a file already read whole; name is only for the console.
-int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason = nullptr);
+bool LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason = nullptr);
 // The CRC-32 of the cartridge a state file was saved from, from its header
 // alone; false when it records none (a state from before it did).
 bool StateFileImage(const char *name, uint32_t &image);

@@ -1,4 +1,4 @@
-#include "modules/cindrel/machine/BatteryFile.h"
+#include "modules/cindrel/files/BatteryFile.h"
 
 #include "common/zorvan/Console.h"
 #include "modules/cindrel/machine/Machine.h"

@@ -1,6 +1,7 @@
-// The gzip form of the handheld's battery and state files, made and undone
-// in memory: the files are read whole and written through a temporary file,
-// so no stream ever touches the file system here.
+// The gzip form in memory: the handheld's battery and state files, and the
+// compressed images a console that reads gzip is given. Files are read whole
+// and written through a temporary file, so no stream ever touches the file
+// system here.
 #pragma once
 
 #include "common/zorvan/ByteSink.h"
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Tavrin {
+namespace ConsoleFiles {
 
 bool GzipBytes(const std::vector<uint8_t> &raw, std::vector<uint8_t> &gz);
 
@@ -35,4 +36,4 @@ GunzipResult GunzipBounded(const uint8_t *gz, size_t size, size_t limit, Zorvan:
 // spare: the bound for reading a compressed file before inflating it.
 size_t GzipSizeBound(size_t size);
 
-} // namespace Tavrin
+} // namespace ConsoleFiles

@@ -49,27 +49,6 @@ uint8_t HeaderMachineByte() { return uint8_t(MachineWord & 0x33); }
 
 constexpr size_t CrcAt = 8, CrcMarkAt = 12;
 
-bool Unsaved(const std::string &name, const char *why, std::string *reason)
-{
-    if (reason)
-        *reason = why;
-    printConsole("State file %s refused: %s\n", name.c_str(), why);
-    return false;
-}
-
-bool Refuse(const std::string &name, const char *why, std::string *reason, const char *detail = "")
-{
-    Zorvan::refuseState(name, why, detail);
-    if (reason)
-        *reason = why;
-    return false;
-}
-
-bool RefuseDamaged(const std::string &name, const char *detail, std::string *reason)
-{
-    return Refuse(name, Zorvan::Refusals::StateDamaged, reason, detail);
-}
-
 // Everything a state file holds, checked before any of it is applied.
 struct StateImage {
     Z80State cpu;
@@ -119,7 +98,7 @@ bool OlderStateFits(const uint32_t *w)
 bool SaveStateFile(const std::string &name, std::string *reason)
 {
     if (!CpuSpace)
-        return Unsaved(name, "no game is running", reason);
+        return Zorvan::stateNotSaved(name, "no game is running", reason);
     Zorvan::ByteWriter out;
     out.bytes().reserve(StateFileSize);
     for (uint8_t b : Magic)
@@ -156,7 +135,7 @@ bool SaveStateFile(const std::string &name, std::string *reason)
     out.raw(VdpMemory, VramSize + ColourRamSize);
 
     if (!Zorvan::WriteFileReplacing(name, out.bytes()))
-        return Unsaved(name, "it could not be written", reason);
+        return Zorvan::stateNotSaved(name, "it could not be written", reason);
     return true;
 }
 
@@ -169,53 +148,53 @@ bool LoadStateFile(const std::string &name, std::string *reason)
 {
     using namespace Zorvan::Refusals;
     if (!CpuSpace)
-        return Refuse(name, NoGameRunning, reason);
+        return Zorvan::refuseState(name, NoGameRunning, reason);
     std::vector<uint8_t> bytes;
     const Zorvan::ReadResult r = Zorvan::ReadFileBounded(name, StateFileSize + 1, bytes);
     if (const char *why = Zorvan::whyUnread(r))
-        return Refuse(name, why, reason);
+        return Zorvan::refuseState(name, why, reason);
     if (bytes.empty())
-        return Refuse(name, StateEmpty, reason);
+        return Zorvan::refuseState(name, StateEmpty, reason);
     if (bytes.size() < 16)
-        return Refuse(name, StateWrongLength, reason, "shorter than its header");
+        return Zorvan::refuseState(name, StateWrongLength, reason, "shorter than its header");
     if (std::memcmp(bytes.data(), Magic, sizeof Magic) != 0)
-        return Refuse(name, NotAStateOfThisConsole, reason);
+        return Zorvan::refuseState(name, NotAStateOfThisConsole, reason);
     if (bytes[5] != HeaderMachineByte())
-        return Refuse(name, NotAStateOfThisConsole, reason, "saved on another machine");
+        return Zorvan::refuseState(name, NotAStateOfThisConsole, reason, "saved on another machine");
     if (bytes[CrcMarkAt] > 1)
-        return RefuseDamaged(name, "its header is damaged", reason);
+        return Zorvan::refuseState(name, StateDamaged, reason, "its header is damaged");
     const bool marked = bytes[CrcMarkAt] == 1;
     Zorvan::ByteReader in(bytes);
     in.skip(CrcAt);
     const uint32_t crc = in.u32();
     if (marked && crc != CartridgeCrc)
-        return Refuse(name, StateOfAnotherGame, reason, "another cartridge CRC");
+        return Zorvan::refuseState(name, StateOfAnotherGame, reason, "another cartridge CRC");
     if (!marked && crc != 0)
-        return RefuseDamaged(name, "its cartridge mark is missing", reason);
+        return Zorvan::refuseState(name, StateDamaged, reason, "its cartridge mark is missing");
     if (bytes.size() != StateFileSize)
-        return Refuse(name, StateWrongLength, reason);
+        return Zorvan::refuseState(name, StateWrongLength, reason);
     in.skip(16 - CrcAt - 4);
     StateImage s;
     s.cpu = MachineCpu;
     if (!Z80ReadImage(s.cpu, in))
-        return RefuseDamaged(name, "its CPU registers are damaged", reason);
+        return Zorvan::refuseState(name, StateDamaged, reason, "its CPU registers are damaged");
     // Only the display processor's request or none can be pending between
     // frames; anything else (a quit, a wide vector) would be obeyed blindly.
     if (s.cpu.pendingInterrupt != 0x00FF && s.cpu.pendingInterrupt != Z80VectorNone)
-        return RefuseDamaged(name, "its pending interrupt is damaged", reason);
+        return Zorvan::refuseState(name, StateDamaged, reason, "its pending interrupt is damaged");
     in.raw(s.registers, 16);
     s.ppi[0] = MachinePpi[0];
     s.ppi[1] = MachinePpi[1];
     if (!PpiReadImage(s.ppi[0], in) || !PpiReadImage(s.ppi[1], in))
-        return RefuseDamaged(name, "its PPI records are damaged", reason);
+        return Zorvan::refuseState(name, StateDamaged, reason, "its PPI records are damaged");
     for (uint32_t &w : s.words)
         w = in.u32();
     if (s.words[WordMachineWord] != MachineWord)
-        return Refuse(name, NotAStateOfThisConsole, reason, "saved on another machine");
+        return Zorvan::refuseState(name, NotAStateOfThisConsole, reason, "saved on another machine");
     if (const char *why = CheckMachineBlock(s.words))
-        return RefuseDamaged(name, why, reason);
+        return Zorvan::refuseState(name, StateDamaged, reason, why);
     if (!marked && !OlderStateFits(s.words))
-        return Refuse(name, StateOfAnotherGame, reason, "saved with a larger cartridge");
+        return Zorvan::refuseState(name, StateOfAnotherGame, reason, "saved with a larger cartridge");
     const size_t ramAt = in.position();
 
     // Everything checked: apply.

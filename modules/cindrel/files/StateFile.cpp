@@ -1,4 +1,4 @@
-#include "modules/cindrel/machine/StateFile.h"
+#include "modules/cindrel/files/StateFile.h"
 
 #include "common/zorvan/ByteStream.h"
 #include "common/zorvan/Refusal.h"
@@ -156,19 +156,6 @@ bool PagesSaveable()
     return true;
 }
 
-int Refuse(std::string *reason, const std::string &name, const char *why, std::string_view detail = {})
-{
-    Zorvan::refuseState(name, why, detail);
-    if (reason)
-        *reason = why;
-    return 0;
-}
-
-int RefuseDamaged(std::string *reason, const std::string &name, std::string_view detail)
-{
-    return Refuse(reason, name, Zorvan::Refusals::StateDamaged, detail);
-}
-
 } // namespace
 
 void WriteMachineBlocks(Zorvan::ByteWriter &out)
@@ -186,10 +173,12 @@ void WriteMachineBlocks(Zorvan::ByteWriter &out)
 
 size_t StateSizeForCartridge() { return StateFileSize + (PatternRamBuffer ? PatternRamBufferSize : 0); }
 
-int SaveStateFile(const std::string &name)
+bool SaveStateFile(const std::string &name, std::string *reason)
 {
-    if (name.empty() || !CartridgeStarted || !PagesSaveable())
-        return 0;
+    if (name.empty() || !CartridgeStarted)
+        return Zorvan::stateNotSaved(name, "no game is running", reason);
+    if (!PagesSaveable())
+        return Zorvan::stateNotSaved(name, "the cartridge's pages lie outside its memory", reason);
     // The sound units' counters as they stand at this cycle.
     RunSound(MachineCycle() - 1);
     Zorvan::ByteWriter out;
@@ -203,19 +192,19 @@ int SaveStateFile(const std::string &name)
     Cpu6502WriteImage(Cpu, out);
     WriteHardwareBlock(out);
     WriteMachineBlocks(out);
-    if (out.size() != StateSizeForCartridge())
-        return 0;
-    return Zorvan::WriteFileReplacing(name, out.bytes()) ? 1 : 0;
+    if (out.size() != StateSizeForCartridge() || !Zorvan::WriteFileReplacing(name, out.bytes()))
+        return Zorvan::stateNotSaved(name, "it could not be written", reason);
+    return true;
 }
 
-int LoadStateFile(const std::string &name, std::string *reason)
+bool LoadStateFile(const std::string &name, std::string *reason)
 {
     if (name.empty() || !CartridgeStarted)
-        return Refuse(reason, name, Zorvan::Refusals::NoGameRunning);
+        return Zorvan::refuseState(name, Zorvan::Refusals::NoGameRunning, reason);
     std::vector<uint8_t> bytes;
     const Zorvan::ReadResult result = Zorvan::ReadFileBounded(name, StateSizeForCartridge() + 1, bytes);
     if (const char *why = Zorvan::whyUnread(result))
-        return Refuse(reason, name, why);
+        return Zorvan::refuseState(name, why, reason);
     return LoadStateBytes(bytes, name, reason);
 }
 
@@ -224,56 +213,56 @@ bool StateFileImage(const char *name, uint32_t &image)
     return ConsoleFiles::ReadStateHeaderRecord(name, Magic, image);
 }
 
-int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason)
+bool LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, std::string *reason)
 {
     using namespace Zorvan::Refusals;
     if (!CartridgeStarted)
-        return Refuse(reason, name, NoGameRunning);
+        return Zorvan::refuseState(name, NoGameRunning, reason);
     if (bytes.empty())
-        return Refuse(reason, name, StateEmpty);
+        return Zorvan::refuseState(name, StateEmpty, reason);
     if (bytes.size() < 16)
-        return Refuse(reason, name, StateWrongLength, "shorter than its header");
+        return Zorvan::refuseState(name, StateWrongLength, reason, "shorter than its header");
     Zorvan::ByteReader in(bytes);
     uint8_t magic[5];
     in.raw(magic, 5);
     if (std::memcmp(magic, Magic, sizeof Magic) != 0)
-        return Refuse(reason, name, NotAStateOfThisConsole);
+        return Zorvan::refuseState(name, NotAStateOfThisConsole, reason);
     if (in.u16() != CartridgeChecksum())
-        return Refuse(reason, name, StateOfAnotherGame, "another checksum");
+        return Zorvan::refuseState(name, StateOfAnotherGame, reason, "another checksum");
     in.skip(CrcAt - 7);
     const uint32_t crc = in.u32();
     if (bytes[CrcMarkAt] > 1)
-        return RefuseDamaged(reason, name, "damaged header");
+        return Zorvan::refuseState(name, StateDamaged, reason, "damaged header");
     if (bytes[CrcMarkAt] == 1 && crc != CartridgeCrc())
-        return Refuse(reason, name, StateOfAnotherGame, "another cartridge CRC");
+        return Zorvan::refuseState(name, StateOfAnotherGame, reason, "another cartridge CRC");
     in.skip(16 - CrcMarkAt);
     // A board with pattern RAM of its own carries it after the mapper
     // block; its states from before it had one do not, and load as they did.
     const bool withPatternRam = PatternRamBuffer && bytes.size() == StateSizeForCartridge();
     if (bytes.size() != StateFileSize && !withPatternRam)
-        return Refuse(reason, name, StateWrongLength);
+        return Zorvan::refuseState(name, StateWrongLength, reason);
 
     Cpu6502State cpu = Cpu;
     if (!Cpu6502ReadImage(cpu, in))
-        return RefuseDamaged(reason, name, "damaged CPU record");
+        return Zorvan::refuseState(name, StateDamaged, reason, "damaged CPU record");
     HardwareBlock hw;
     if (!ReadHardwareBlock(in, hw))
-        return RefuseDamaged(reason, name, "damaged hardware block");
+        return Zorvan::refuseState(name, StateDamaged, reason, "damaged hardware block");
     const uint8_t *spaces = bytes.data() + in.position();
     in.skip(CpuSpaceSize + VideoSpaceSize + sizeof SpriteRam + sizeof PpuRegisters);
     SoundUnitState sound = SoundUnit;
     const char *soundFault = "";
     if (!ApuReadImage(sound, in, &soundFault))
-        return RefuseDamaged(reason, name, std::string("damaged sound block: ") + soundFault);
+        return Zorvan::refuseState(name, StateDamaged, reason, std::string("damaged sound block: ") + soundFault);
     MapperStateRecord mapper = MapperState;
     in.raw(mapper.bytes, sizeof mapper.bytes);
     const MapperRow &row = MapperRowOf(Cartridge.mapper);
     if (!ApuReadImage(mapper.sound, in))
-        return RefuseDamaged(reason, name, "damaged mapper block");
+        return Zorvan::refuseState(name, StateDamaged, reason, "damaged mapper block");
     if (const char *why = row.validate ? row.validate(mapper.bytes) : nullptr)
-        return RefuseDamaged(reason, name, why);
+        return Zorvan::refuseState(name, StateDamaged, reason, why);
     if (((hw.irqSources & IrqFromMapper) && !row.line) || ((hw.irqSources & IrqFromDrive) && Cartridge.mapper != 20))
-        return RefuseDamaged(reason, name, "an IRQ held by a board without its source");
+        return Zorvan::refuseState(name, StateDamaged, reason, "an IRQ held by a board without its source");
     const uint8_t *patternRam = bytes.data() + in.position();
 
     Cpu = cpu;
@@ -321,7 +310,7 @@ int LoadStateBytes(const std::vector<uint8_t> &bytes, const std::string &name, s
         SetMirroring(4 | 128);
     SelectPatternTables();
     RestartSlice();
-    return 1;
+    return true;
 }
 
 } // namespace Cindrel

@@ -1,9 +1,9 @@
 // In-memory gzip: round trips, several members, plain data and the bound.
-#include "modules/tavrin/files/GzipImage.h"
+#include "modules/common/GzipImage.h"
 
 #include <gtest/gtest.h>
 
-namespace Tavrin::Test {
+namespace ConsoleFiles::Test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -73,4 +73,4 @@ TEST(GzipImage, ATrailerThatDisagreesIsDamaged)
 }
 
 } // namespace
-} // namespace Tavrin::Test
+} // namespace ConsoleFiles::Test

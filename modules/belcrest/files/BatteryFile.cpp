@@ -34,34 +34,35 @@ const ConsoleFiles::BatteryRule Rule{CartRamSize, Judge, nullptr};
 
 } // namespace
 
-void LoadBatteryFile()
+bool LoadBatteryFile(const std::string &name)
 {
     uint8_t *const ram = CpuSpace.get() + 0x4000;
     std::vector<uint8_t> image(ram, ram + CartRamSize);
     struct stat st;
-    const bool found = !BatteryFileName.empty() && lstat(BatteryFileName.c_str(), &st) == 0;
+    const bool found = !name.empty() && lstat(name.c_str(), &st) == 0;
     if (found && VerboseFlags)
-        printConsole("Found %s...reading...", BatteryFileName.c_str());
-    if (!battery.Load(BatteryFileName, Rule, image, CartridgeCrc)) {
+        printConsole("Found %s...reading...", name.c_str());
+    if (!battery.Load(name, Rule, image, CartridgeCrc)) {
         if (found)
             Progress("FAILED\n");
-        return;
+        return false;
     }
     std::memcpy(ram, image.data(), CartRamSize);
     BatteryPagesLoaded = pagesInFile;
     // The whole save is written back even when this run maps only page 1.
     CartRamPagesUsed = BatteryPagesLoaded;
     Progress("OK\n");
+    return true;
 }
 
-bool SaveBatteryFile()
+bool SaveBatteryFile(const std::string &name)
 {
-    if (BatteryFileName.empty() || CartRamPagesUsed == 0)
+    if (name.empty() || CartRamPagesUsed == 0)
         return true;
     const uint8_t *const ram = CpuSpace.get() + 0x4000;
     const std::vector<uint8_t> image(ram, ram + size_t(CartRamPagesUsed) * RomPageSize);
     if (VerboseFlags)
-        printConsole("\nSaving %s...", BatteryFileName.c_str());
+        printConsole("\nSaving %s...", name.c_str());
     const bool ok = battery.Save(image);
     Progress(ok ? "OK\n" : "FAILED\n");
     return ok;
