@@ -49,6 +49,19 @@ protected:
     }
 };
 
+// A view of the given size with a display over it, turned but not opened.
+struct ViewWithDisplay {
+    CountingView view;
+    Window window{&view};
+    Ondrel::Display display{&window};
+
+    ViewWithDisplay(QSize size, int rotation)
+    {
+        view.resize(size);
+        display.SetRotation(rotation);
+    }
+};
+
 class DisplayTest : public testing::Test {
 protected:
     void SetUp() override { EnsureApplication(); }
@@ -160,11 +173,9 @@ TEST_F(DisplayTest, TheWidgetShowsThePresentedPicture)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        CountingView view;
-        view.resize(c.widget);
-        Window window(&view);
-        Ondrel::Display display(&window);
-        display.SetRotation(c.rotation);
+        ViewWithDisplay made(c.widget, c.rotation);
+        CountingView& view = made.view;
+        Ondrel::Display& display = made.display;
         ASSERT_TRUE(display.Open(c.surface.width(), c.surface.height(), c.format));
         DrawingContext context(display.GetBackSurface());
         for (int i = 0; i < int(c.source.size()); ++i)
@@ -249,11 +260,9 @@ TEST_F(DisplayTest, PresentingRepaintsOnlyWhatWasDrawn)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget view;
-        view.resize(c.widget);
-        Window window(&view);
-        Ondrel::Display display(&window);
-        display.SetRotation(c.rotation);
+        ViewWithDisplay made(c.widget, c.rotation);
+        CountingView& view = made.view;
+        Ondrel::Display& display = made.display;
         ASSERT_TRUE(display.Open(c.picture.width(), c.picture.height()));
         DrawingContext context(display.GetBackSurface());
         context.UseChangedBlit(true);
