@@ -310,6 +310,7 @@ TEST_F(BaseVideoTest, PacingPicksUpAfterTheClockJumps)
         {"back 10 s", -10'000'000, 0, 0},
         {"back half a period", -16667 / 2, 0, 0},
     };
+    FakeClock::AdvanceMicroseconds(60'000'000); // far enough from 0 to step back
     engine->SetRunning(true);
     module->GetSettings().Set(L"FrameSync", true, false);
     for (Case const &c : cases) {
@@ -468,6 +469,33 @@ TEST(PreciseTimer, CountsInItsUnitsWithoutOverflowingOverLongRuns)
     CPreciseTimer invalid(0);
     EXPECT_FALSE(invalid.Begin());
     EXPECT_EQ(invalid.End(), 0u);
+}
+
+TEST(PreciseTimer, SleepsUntilItsDeadlineOnTheClockItReads)
+{
+    // The machine's own clock: the sleep and the readings must be one clock,
+    // and the deadline counted from Begin in the timer's units.
+    struct Case {
+        uint64_t unitsPerSecond;
+        uint64_t until;
+    } const cases[] = {{1000000, 3000}, {1000, 2}, {1000000, 0}};
+    for (Case const &c : cases) {
+        CPreciseTimer timer(c.unitsPerSecond);
+        ASSERT_TRUE(timer.Begin());
+        timer.SleepUntil(c.until);
+        EXPECT_GE(timer.End(), c.until) << c.unitsPerSecond << " " << c.until;
+    }
+
+    // A clock read earlier than Begin (stepped back) measures from then on,
+    // instead of a wrapped-around age.
+    FakeClock clock;
+    FakeClock::AdvanceMicroseconds(10'000'000); // far enough from 0 to step back
+    CPreciseTimer timer(1000000);
+    ASSERT_TRUE(timer.Begin());
+    FakeClock::now -= 5'000'000'000;
+    EXPECT_EQ(timer.End(), 0u);
+    FakeClock::AdvanceMicroseconds(100);
+    EXPECT_EQ(timer.End(), 101u);
 }
 
 } // namespace
