@@ -385,9 +385,9 @@ bool BaseVideo::SyncVideo(int &skip, int &maxFrames)
             }
             if (m_dueFrames > 0)
                 break;
-            // Asleep until the frame's due time, as a deadline on the pacing
-            // clock: the wake-up is as exact as a spin was, at no cost. A
-            // sleep cut short measures again.
+            // Asleep until the frame's due time, an absolute deadline on the
+            // pacing clock, instead of spinning towards it. A sleep cut
+            // short measures again.
             m_waitMs = (m_framePeriod - elapsed) / 1000;
             m_pacingTimer.SleepUntil(static_cast<uint64_t>(m_framePeriod - m_remainder));
         }
