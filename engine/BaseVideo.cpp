@@ -1,6 +1,5 @@
 #include "engine/BaseVideo.h"
 
-#include "engine/AppModule.h"
 #include "engine/BaseSound.h"
 #include "engine/Engine.h"
 #include "engine/Module.h"
@@ -378,8 +377,6 @@ bool BaseVideo::SyncVideo(int &skip, int &maxFrames)
     if (!m_frameSync || !m_pacingTimer.IsValid()) {
         skip = m_frameSkip;
     } else {
-        GameLoop const *loop = ourEngine ? ourEngine->GetGameLoop() : nullptr;
-        bool const yield = loop && loop->m_throttleMode > 0;
         for (;;) {
             int64_t elapsed;
             if (!MeasureDueFrames(elapsed)) {
@@ -388,12 +385,11 @@ bool BaseVideo::SyncVideo(int &skip, int &maxFrames)
             }
             if (m_dueFrames > 0)
                 break;
-            // Sleep for all but the last 2 ms; spin (or yield) through short waits.
+            // Asleep until the frame's due time, an absolute deadline on the
+            // pacing clock, instead of spinning towards it. A sleep cut
+            // short measures again.
             m_waitMs = (m_framePeriod - elapsed) / 1000;
-            if (m_waitMs >= 4)
-                CPreciseTimer::Sleep(static_cast<unsigned>(m_waitMs - 2));
-            else if (yield)
-                CPreciseTimer::Sleep(0);
+            m_pacingTimer.SleepUntil(static_cast<uint64_t>(m_framePeriod - m_remainder));
         }
         int64_t const due = m_dueFrames;
         skip = static_cast<int>(std::min<int64_t>(due >= 2 ? due - 1 : 0, maxFrames - 1));

@@ -1,27 +1,31 @@
 #include "engine/PreciseTimer.h"
 
-#include <chrono>
-#include <thread>
+#include <cerrno>
+#include <ctime>
 
 namespace {
 
-uint64_t SteadyNow()
+// The monotonic clock: a changed wall clock does not move it, and it stands
+// still while the machine is suspended, so a due time keeps its distance.
+uint64_t MonotonicNow()
 {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * CPreciseTimer::kFrequency + static_cast<uint64_t>(now.tv_nsec);
 }
 
-void SteadySleep(unsigned milliseconds)
+// The kernel wakes the sleeper at the deadline itself, however long ago the
+// deadline was computed.
+void MonotonicSleepUntil(uint64_t deadline)
 {
-    if (milliseconds == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    timespec const at{static_cast<time_t>(deadline / CPreciseTimer::kFrequency),
+                      static_cast<long>(deadline % CPreciseTimer::kFrequency)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
 }
 
-constexpr CPreciseTimer::Clock kSteadyClock{&SteadyNow, &SteadySleep};
-CPreciseTimer::Clock const *g_clock = &kSteadyClock;
+constexpr CPreciseTimer::Clock kMonotonicClock{&MonotonicNow, &MonotonicSleepUntil};
+CPreciseTimer::Clock const *g_clock = &kMonotonicClock;
 
 } // namespace
 
@@ -45,6 +49,8 @@ uint64_t CPreciseTimer::End()
     if (!valid)
         return 0;
     endCount = Now();
+    if (endCount < startCount)
+        startCount = endCount;
     uint64_t const delta = endCount - startCount;
     // 128 bits in between: a nanosecond count times a million overflows
     // 64 bits after five hours.
@@ -53,7 +59,7 @@ uint64_t CPreciseTimer::End()
 
 void CPreciseTimer::SetClock(Clock const *clock)
 {
-    g_clock = clock ? clock : &kSteadyClock;
+    g_clock = clock ? clock : &kMonotonicClock;
 }
 
 uint64_t CPreciseTimer::Now()
@@ -61,7 +67,10 @@ uint64_t CPreciseTimer::Now()
     return g_clock->now();
 }
 
-void CPreciseTimer::Sleep(unsigned milliseconds)
+void CPreciseTimer::SleepUntil(uint64_t unitsAfterBegin) const
 {
-    g_clock->sleep(milliseconds);
+    if (!valid)
+        return;
+    auto const offset = static_cast<uint64_t>(static_cast<unsigned __int128>(unitsAfterBegin) * frequency / unitsPerSecond);
+    g_clock->sleepUntil(startCount + offset);
 }

@@ -4,7 +4,9 @@
 //
 // The clock behind every timer can be replaced (tests drive frame pacing
 // with a clock of their own); it is read once per Begin/End, never per
-// pixel or sample.
+// pixel or sample. Waits for a due time sleep until it as an absolute
+// deadline on the same clock, so they neither spin nor drift by the time
+// spent between reading the clock and going to sleep.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +14,11 @@
 class CPreciseTimer {
 public:
     // The clock every timer reads: a monotonic count of nanoseconds, and
-    // the sleep of the pacing loops (0 milliseconds only yields).
+    // a sleep until a reading of that count (at once when it has passed; it
+    // may end early, so callers measure again).
     struct Clock {
         uint64_t (*now)();
-        void (*sleep)(unsigned milliseconds);
+        void (*sleepUntil)(uint64_t deadline);
     };
     static constexpr uint64_t kFrequency = 1000000000ULL;
 
@@ -25,12 +28,15 @@ public:
     // Starts measuring from now; false when the timer is not valid.
     bool Begin();
     // Units since Begin (Begin itself is not repeated); 0 when not valid.
+    // A clock that reads earlier than Begin (it was stepped back) restarts
+    // the measurement from now rather than wrapping around.
     uint64_t End();
+    // Sleeps until the given number of units after Begin.
+    void SleepUntil(uint64_t unitsAfterBegin) const;
 
-    // Replaces the clock of every timer; null restores the steady clock.
+    // Replaces the clock of every timer; null restores the monotonic clock.
     static void SetClock(Clock const *clock);
     static uint64_t Now();
-    static void Sleep(unsigned milliseconds);
 
     bool valid;
     uint64_t frequency;

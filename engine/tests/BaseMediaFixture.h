@@ -16,18 +16,20 @@
 namespace ZorvanEngine::Test {
 
 // A clock that moves only when told to, or by 1 µs per reading so that a
-// pacing loop spinning on it still ends; sleeps move it by their length.
+// pacing loop spinning on it still ends; a sleep moves it to its deadline
+// (when that is still ahead).
 struct FakeClock {
     static inline uint64_t now = 0;
-    static inline uint64_t sleptMs = 0;
-    static inline int yields = 0;
+    static inline int sleeps = 0;
+    static inline uint64_t lastDeadline = 0;
 
     static uint64_t Read() { return now += 1000; }
-    static void Sleep(unsigned ms)
+    static void SleepUntil(uint64_t deadline)
     {
-        now += uint64_t(ms) * 1000000;
-        sleptMs += ms;
-        yields += ms == 0;
+        ++sleeps;
+        lastDeadline = deadline;
+        if (deadline > now)
+            now = deadline;
     }
     static void AdvanceMicroseconds(uint64_t us) { now += us * 1000; }
 
@@ -35,7 +37,7 @@ struct FakeClock {
     ~FakeClock() { CPreciseTimer::SetClock(nullptr); }
 
 private:
-    static constexpr CPreciseTimer::Clock kClock{&FakeClock::Read, &FakeClock::Sleep};
+    static constexpr CPreciseTimer::Clock kClock{&FakeClock::Read, &FakeClock::SleepUntil};
 };
 
 // An engine over a view of the given size, with a test module active.

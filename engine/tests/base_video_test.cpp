@@ -258,33 +258,84 @@ TEST_F(BaseVideoTest, SyncVideoWaitsForTheNextFrameAndCarriesTheRest)
     auto video = OpenVideo();
     video->ResetSyncTimer();
 
-    // Nothing due yet: sleeps all but the last 2 ms of the 16.7 ms, then spins.
-    FakeClock::sleptMs = 0;
+    // Nothing due yet: one sleep, until the frame's due time exactly.
+    uint64_t const begun = video->m_pacingTimer.startCount;
+    FakeClock::sleeps = 0;
     ASSERT_TRUE(video->SyncFrame());
     EXPECT_EQ(video->skip, 0);
-    EXPECT_EQ(FakeClock::sleptMs, 14u);
+    EXPECT_EQ(FakeClock::sleeps, 1);
+    EXPECT_EQ(FakeClock::lastDeadline, begun + 16667 * 1000);
 
     // 2.5 periods: two due now, the half period counts towards the next.
     FakeClock::AdvanceMicroseconds(5 * 16667 / 2);
     ASSERT_TRUE(video->SyncFrame());
     EXPECT_EQ(video->skip, 1);
-    FakeClock::sleptMs = 0;
+    FakeClock::sleeps = 0;
     FakeClock::AdvanceMicroseconds(16667 / 2 + 10);
     ASSERT_TRUE(video->SyncFrame());
     EXPECT_EQ(video->skip, 0);
-    EXPECT_EQ(FakeClock::sleptMs, 0u);
+    EXPECT_EQ(FakeClock::sleeps, 0);
 
-    // The last short stretch spins, or yields when the loop throttles.
-    struct Case {
-        int throttle;
-        bool yields;
-    } const cases[] = {{0, false}, {1, true}, {3, true}};
-    for (Case const &c : cases) {
-        loop.m_throttleMode = c.throttle;
-        FakeClock::yields = 0;
+    // A short wait sleeps to the due time too, throttled or not: the clock
+    // is read only before and after the sleep, never spun on.
+    for (int throttle : {0, 1, 3}) {
+        loop.m_throttleMode = throttle;
         FakeClock::AdvanceMicroseconds(16667 - 3000); // 3 ms short of the next frame
+        uint64_t const start = video->m_pacingTimer.startCount;
+        uint64_t const due = start + (16667 - video->m_remainder) * 1000;
+        FakeClock::sleeps = 0;
         ASSERT_TRUE(video->SyncFrame());
-        EXPECT_EQ(FakeClock::yields > 0, c.yields) << "throttle " << c.throttle;
+        EXPECT_EQ(FakeClock::sleeps, 1) << "throttle " << throttle;
+        EXPECT_EQ(FakeClock::lastDeadline, due) << "throttle " << throttle;
+        EXPECT_LE(FakeClock::now, due + 5000) << "throttle " << throttle;
+    }
+}
+
+TEST_F(BaseVideoTest, PacingPicksUpAfterTheClockJumps)
+{
+    // A stalled process or a clock stepped by hand: the frame after the jump
+    // comes within one period (no freeze), as one frame with at most
+    // FrameSkip skipped (no burst), and the frames after it are soon a
+    // period apart again.
+    FakeClock clock;
+    struct Case {
+        char const *what;
+        int64_t jumpUs;
+        int frameSkip;
+        int skip;
+    } const cases[] = {
+        {"forward 10 s", 10'000'000, 0, 0},
+        {"forward 10 s, FrameSkip 4", 10'000'000, 4, 4},
+        {"forward half a period", 16667 / 2, 0, 0},
+        {"back 10 s", -10'000'000, 0, 0},
+        {"back half a period", -16667 / 2, 0, 0},
+    };
+    FakeClock::AdvanceMicroseconds(60'000'000); // far enough from 0 to step back
+    engine->SetRunning(true);
+    module->GetSettings().Set(L"FrameSync", true, false);
+    for (Case const &c : cases) {
+        module->GetSettings().Set(L"FrameSkip", c.frameSkip, false);
+        auto video = OpenVideo();
+        video->ResetSyncTimer();
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(video->SyncFrame()) << c.what;
+
+        FakeClock::now += static_cast<uint64_t>(c.jumpUs * 1000);
+        uint64_t last = FakeClock::now;
+        // The frame after the jump and the one after it keep the old phase
+        // of the frames: each comes within a period.
+        for (int frame = 0; frame < 2; ++frame) {
+            ASSERT_TRUE(video->SyncFrame()) << c.what;
+            EXPECT_EQ(video->skip, frame == 0 ? c.skip : 0) << c.what;
+            EXPECT_LE(FakeClock::now - last, 16667u * 1000 + 5000) << c.what << ", frame " << frame;
+            last = FakeClock::now;
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(video->SyncFrame()) << c.what;
+            EXPECT_EQ(video->skip, 0) << c.what;
+            EXPECT_NEAR(static_cast<double>(FakeClock::now - last), 16667e3, 5000) << c.what << ", frame " << frame;
+            last = FakeClock::now;
+        }
     }
 }
 
@@ -418,6 +469,33 @@ TEST(PreciseTimer, CountsInItsUnitsWithoutOverflowingOverLongRuns)
     CPreciseTimer invalid(0);
     EXPECT_FALSE(invalid.Begin());
     EXPECT_EQ(invalid.End(), 0u);
+}
+
+TEST(PreciseTimer, SleepsUntilItsDeadlineOnTheClockItReads)
+{
+    // The machine's own clock: the sleep and the readings must be one clock,
+    // and the deadline counted from Begin in the timer's units.
+    struct Case {
+        uint64_t unitsPerSecond;
+        uint64_t until;
+    } const cases[] = {{1000000, 3000}, {1000, 2}, {1000000, 0}};
+    for (Case const &c : cases) {
+        CPreciseTimer timer(c.unitsPerSecond);
+        ASSERT_TRUE(timer.Begin());
+        timer.SleepUntil(c.until);
+        EXPECT_GE(timer.End(), c.until) << c.unitsPerSecond << " " << c.until;
+    }
+
+    // A clock read earlier than Begin (stepped back) measures from then on,
+    // instead of a wrapped-around age.
+    FakeClock clock;
+    FakeClock::AdvanceMicroseconds(10'000'000); // far enough from 0 to step back
+    CPreciseTimer timer(1000000);
+    ASSERT_TRUE(timer.Begin());
+    FakeClock::now -= 5'000'000'000;
+    EXPECT_EQ(timer.End(), 0u);
+    FakeClock::AdvanceMicroseconds(100);
+    EXPECT_EQ(timer.End(), 101u);
 }
 
 } // namespace

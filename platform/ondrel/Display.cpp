@@ -57,12 +57,18 @@ public:
 
     bool InWidgetPaint() const { return m_inWidgetPaint; }
 
-    void RequestPresent()
+    // Asks for a paint of the part of the picture that changed (in the
+    // picture's coordinates); the whole widget when the picture is shown
+    // at another size.
+    void RequestPresent(QRect const& changed)
     {
-        if (!m_widget || m_inWidgetPaint)
-            return;  // painted right after the widget's own painting
+        if (!m_widget || m_inWidgetPaint || changed.isEmpty())
+            return;  // painted right after the widget's own painting, or nothing new
         m_presentPending = true;
-        m_widget->update();
+        if (m_display.m_presented.size() == m_widget->size())
+            m_widget->update(changed);
+        else
+            m_widget->update();
     }
 
 protected:
@@ -218,21 +224,26 @@ void Display::Refresh(Rect const&)
 
 void Display::Present()
 {
+    Rect const changed = m_primary->TakeChangedArea();
     QImage const picture = m_primary->AsImage();
     int const turns = m_rotation == RotationNone ? 0 : m_rotation;
     if (turns == 0) {
         m_presented = picture;  // shares the surface's memory
-    } else {
-        QSize const size = (turns == 2) ? picture.size() : picture.size().transposed();
-        if (m_turned.size() != size || m_turned.format() != picture.format())
-            m_turned = QImage(size, picture.format());
-        if (m_format == PixelFormatRGB565)
-            Turn<std::uint16_t>(picture, m_turned, turns);
-        else
-            Turn<std::uint32_t>(picture, m_turned, turns);
-        m_presented = m_turned;
+        m_painter->RequestPresent(QRect(changed.x, changed.y, changed.width, changed.height));
+        return;
     }
-    m_painter->RequestPresent();
+    if (changed.IsEmpty() && !m_presented.isNull())
+        return;
+    QSize const size = (turns == 2) ? picture.size() : picture.size().transposed();
+    if (m_turned.size() != size || m_turned.format() != picture.format())
+        m_turned = QImage(size, picture.format());
+    if (m_format == PixelFormatRGB565)
+        Turn<std::uint16_t>(picture, m_turned, turns);
+    else
+        Turn<std::uint32_t>(picture, m_turned, turns);
+    m_presented = m_turned;
+    // The turned picture is made anew whole.
+    m_painter->RequestPresent(m_presented.rect());
 }
 
 Surface* Display::SurfaceFromImage(QImage const& loaded)

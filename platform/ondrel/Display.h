@@ -74,7 +74,9 @@ public:
     void CloseVideo();
 
     // Presents the back surface (copied to the primary first when one is
-    // used) in the widget. The rectangle is a hint; an empty one means all.
+    // used) in the widget: only the part drawn since the last present is
+    // painted again (the surface keeps track of it). The rectangle is not
+    // used.
     void Refresh(Rect const& rect = Rect());
 
     // A bitmap in the display's format (8-bit files are converted), or null

@@ -159,7 +159,7 @@ void DrawingContext::Fill(Rect const& rect, std::uint32_t rgb)
     case 4: FillRows<std::uint32_t>(*m_target, visible, value); break;
     default: return;
     }
-    m_target->MarkChanged();
+    m_target->MarkChanged(visible);
 }
 
 } // namespace Ondrel

@@ -36,6 +36,20 @@ struct Rect {
         return Rect{int(left), int(top), int(right - left), int(bottom - top)};
     }
 
+    // The smallest rectangle around both; an empty one adds nothing.
+    Rect United(Rect const& o) const
+    {
+        if (o.IsEmpty())
+            return *this;
+        if (IsEmpty())
+            return o;
+        int const left = x < o.x ? x : o.x;
+        int const top = y < o.y ? y : o.y;
+        int const right = Right() > o.Right() ? Right() : o.Right();
+        int const bottom = Bottom() > o.Bottom() ? Bottom() : o.Bottom();
+        return Rect{left, top, right - left, bottom - top};
+    }
+
     friend bool operator==(Rect const&, Rect const&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/ondrel/Palette.h"
 #include "platform/ondrel/Surface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -290,7 +291,7 @@ bool PixelFormatConverter::Convert(Surface const& src, Rect const& srcRect, Surf
             void const* lower = below == above ? upper : mixed(below);
             loops->down(upper, lower, fy, dst.Row(y) + std::ptrdiff_t(visible.x) * bytesPerPixel, visible.width);
         }
-        dst.MarkChanged();
+        dst.MarkChanged(visible);
         return true;
     }
 
@@ -305,6 +306,7 @@ bool PixelFormatConverter::Convert(Surface const& src, Rect const& srcRect, Surf
     std::uint64_t const pos0 = (std::uint64_t(srcRect.x) << 32) + step / 2 + bias
         + std::uint64_t(visible.x - dstRect.x) * step;
 
+    int firstDrawn = visible.Bottom(), lastDrawn = visible.y - 1;
     for (int y = visible.y; y < visible.Bottom(); ++y) {
         long long const dy = y - dstRect.y;
         int const sy = int((2 * dy + 1) * srcRect.height / (2LL * dstRect.height));
@@ -312,8 +314,10 @@ bool PixelFormatConverter::Convert(Surface const& src, Rect const& srcRect, Surf
             continue;
         loop(src.Row(srcRect.y + sy), dst.Row(y) + std::ptrdiff_t(visible.x) * bytesPerPixel, visible.width, pos0,
             step, table);
+        firstDrawn = std::min(firstDrawn, y);
+        lastDrawn = y;
     }
-    dst.MarkChanged();
+    dst.MarkChanged(Rect{visible.x, firstDrawn, visible.width, lastDrawn + 1 - firstDrawn});
     return true;
 }
 

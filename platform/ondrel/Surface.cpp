@@ -23,7 +23,8 @@ std::uint8_t* AllocatePixels(std::size_t bytes)
 } // namespace
 
 Surface::Surface(int width, int height, int pitch, PixelFormat format, std::uint8_t* pixels)
-    : m_width(width), m_height(height), m_pitch(pitch), m_format(format), m_pixels(pixels)
+    : m_width(width), m_height(height), m_pitch(pitch), m_format(format), m_pixels(pixels),
+      m_changedArea{0, 0, width, height}
 {
     if (format == PixelFormatPalette8)
         m_palette = std::make_unique<Palette>();

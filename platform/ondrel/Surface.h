@@ -80,7 +80,23 @@ public:
     // Counts changes of the pixels (blits, fills, write locks), so a drawing
     // context can tell whether anyone else drew since its last blit.
     unsigned GetGeneration() const { return m_generation; }
-    void MarkChanged() { ++m_generation; }
+    // Pixels anywhere may have changed.
+    void MarkChanged() { MarkChanged(GetRect()); }
+    // Only the pixels inside `area` changed.
+    void MarkChanged(Rect const& area)
+    {
+        ++m_generation;
+        m_changedArea = m_changedArea.United(area.Intersected(GetRect()));
+    }
+    // A rectangle around every change since the last call (empty when
+    // nothing changed; a new surface counts as changed all over), so that
+    // presenting shows only what is new.
+    Rect TakeChangedArea()
+    {
+        Rect const area = m_changedArea;
+        m_changedArea = Rect{};
+        return area;
+    }
 
 private:
     Surface(int width, int height, int pitch, PixelFormat format, std::uint8_t* pixels);
@@ -93,6 +109,7 @@ private:
     std::unique_ptr<Palette> m_palette;
     int m_lockCount = 0;
     unsigned m_generation = 0;
+    Rect m_changedArea;
 };
 
 } // namespace Ondrel

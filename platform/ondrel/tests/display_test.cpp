@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -45,6 +46,19 @@ protected:
             DrawingContext(display->GetBackSurface()).Fill(display->GetBackSurface()->GetRect(), 0x00FF00);
             display->Refresh();
         }
+    }
+};
+
+// A view of the given size with a display over it, turned but not opened.
+struct ViewWithDisplay {
+    CountingView view;
+    Window window{&view};
+    Ondrel::Display display{&window};
+
+    ViewWithDisplay(QSize size, int rotation)
+    {
+        view.resize(size);
+        display.SetRotation(rotation);
     }
 };
 
@@ -159,11 +173,9 @@ TEST_F(DisplayTest, TheWidgetShowsThePresentedPicture)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        CountingView view;
-        view.resize(c.widget);
-        Window window(&view);
-        Ondrel::Display display(&window);
-        display.SetRotation(c.rotation);
+        ViewWithDisplay made(c.widget, c.rotation);
+        CountingView& view = made.view;
+        Ondrel::Display& display = made.display;
         ASSERT_TRUE(display.Open(c.surface.width(), c.surface.height(), c.format));
         DrawingContext context(display.GetBackSurface());
         for (int i = 0; i < int(c.source.size()); ++i)
@@ -208,6 +220,78 @@ TEST_F(DisplayTest, PresentPaintsDoNotRunTheViewsPaintButItsOwnRefreshDoes)
     window.Refresh();  // the view's own request must not be swallowed by a pending present
     QCoreApplication::processEvents();
     EXPECT_EQ(view.paints, before + 1);
+}
+
+// Presenting repaints only what was drawn since the last present: the
+// rectangle of a fill or blit, nothing when nothing was drawn; the whole
+// widget when the picture is turned or shown at another size, and when a
+// whole surface is new.
+TEST_F(DisplayTest, PresentingRepaintsOnlyWhatWasDrawn)
+{
+    // Sees the paints before the display does (installed after it).
+    struct PaintRegions : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    };
+    std::unique_ptr<Surface> tile(Surface::Create(4, 2, PixelFormatRGB565));
+    enum Drawing { Nothing, Fill, Blit, SameBlitAgain, BlitWithItsLowerRowChanged };
+    struct Case {
+        char const* name;
+        int rotation;
+        QSize widget;
+        QSize picture;      // 0 x 0: the widget's size
+        Drawing drawing;    // at (3, 5), 4 x 2, after the first present
+        QRegion expected;   // empty: no paint
+    };
+    Case const cases[] = {
+        {"a fill", RotationNorth, {16, 12}, {0, 0}, Fill, QRegion(3, 5, 4, 2)},
+        {"a blit", RotationNorth, {16, 12}, {0, 0}, Blit, QRegion(3, 5, 4, 2)},
+        {"nothing drawn", RotationNorth, {16, 12}, {0, 0}, Nothing, QRegion()},
+        {"a blit of rows that did not change", RotationNorth, {16, 12}, {0, 0}, SameBlitAgain, QRegion()},
+        {"a blit with one row changed", RotationNorth, {16, 12}, {0, 0}, BlitWithItsLowerRowChanged, QRegion(3, 6, 4, 1)},
+        {"turned", RotationSouth, {16, 12}, {0, 0}, Fill, QRegion(0, 0, 16, 12)},
+        {"turned, nothing drawn", RotationEast, {12, 16}, {0, 0}, Nothing, QRegion()},
+        {"a widget that grew", RotationNorth, {32, 24}, {16, 12}, Fill, QRegion(0, 0, 32, 24)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewWithDisplay made(c.widget, c.rotation);
+        CountingView& view = made.view;
+        Ondrel::Display& display = made.display;
+        ASSERT_TRUE(display.Open(c.picture.width(), c.picture.height()));
+        DrawingContext context(display.GetBackSurface());
+        context.UseChangedBlit(true);
+        Rect const at{3, 5, 4, 2};
+        if (c.drawing == SameBlitAgain || c.drawing == BlitWithItsLowerRowChanged)
+            context.Blit(at, tile.get(), tile->GetRect(), nullptr);
+        view.show();
+        display.Refresh();  // the new surface, whole
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        PaintRegions seen;
+        view.installEventFilter(&seen);
+        if (c.drawing == BlitWithItsLowerRowChanged)
+            reinterpret_cast<std::uint16_t*>(tile->Row(1))[2] ^= 0xFFFF;
+        if (c.drawing == Fill)
+            context.Fill(at, 0xFF0000);
+        else if (c.drawing != Nothing)
+            context.Blit(at, tile.get(), tile->GetRect(), nullptr);
+        display.Refresh();
+        QCoreApplication::processEvents();
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(seen.regions.empty());
+        } else {
+            ASSERT_EQ(seen.regions.size(), 1u);
+            EXPECT_EQ(seen.regions[0], c.expected);
+        }
+        view.removeEventFilter(&seen);
+    }
 }
 
 TEST_F(DisplayTest, SuspendBackSurfaceAndCloseVideo)

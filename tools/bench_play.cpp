@@ -1,0 +1,198 @@
+// Plays a game image in the program itself (its entry, main frame, game loop
+// and game view) for a while and prints what playing costs and how evenly
+// the frames come:
+//
+//     bench_play [--paused] IMAGE [SECONDS]
+//
+// The first second after the game starts is not counted; then SECONDS (20
+// by default) are measured. Every figure is a "<name>: <number> <unit>"
+// line: the frames emulated per second against the console's rate, the
+// spread of the intervals between frames and the processor time of the
+// whole process (all its threads) per second of play. With --paused the
+// game is paused by the user before the measured span, so the figures tell
+// what a paused game costs.
+//
+// The settings are the defaults (a configuration folder of its own) and the
+// instance is one of its own, so a running Quintar is neither met nor
+// changed. Run it on a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
+#include "engine/BaseVideo.h"
+#include "engine/Engine.h"
+#include "engine/Module.h"
+#include "frontend/Application.h"
+#include "frontend/GameLoop.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSettleMs = 1000;
+constexpr int kGiveUpMs = 15000;
+constexpr double kWithinMs = 2.0;
+
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](timeval const &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Stands between the game loop and the game view: stamps the end of every
+// frame the loop runs while measuring.
+class StampingRunner : public GameRunner {
+public:
+    explicit StampingRunner(GameRunner *view) : m_view(view) {}
+
+    bool ShouldWait() override { return m_view->ShouldWait(); }
+    void RunFrame() override
+    {
+        m_view->RunFrame();
+        if (m_measuring)
+            m_stamps.push_back(Clock::now());
+    }
+
+    void StartMeasuring() { m_measuring = true; }
+    std::vector<Clock::time_point> const &Stamps() const { return m_stamps; }
+
+private:
+    GameRunner *m_view;
+    bool m_measuring = false;
+    std::vector<Clock::time_point> m_stamps;
+};
+
+struct Measurement {
+    double seconds = 0;
+    double processorSeconds = 0;
+    int consoleRate = 0;
+    std::vector<Clock::time_point> stamps;
+};
+
+void Report(Measurement const &m)
+{
+    std::vector<double> intervals;
+    for (size_t i = 1; i < m.stamps.size(); ++i)
+        intervals.push_back(std::chrono::duration<double, std::milli>(m.stamps[i] - m.stamps[i - 1]).count());
+    double const rate = m.seconds > 0 ? m.stamps.size() / m.seconds : 0;
+    std::printf("frame_rate: %.2f frames/s\n", rate);
+    std::printf("console_rate: %d frames/s\n", m.consoleRate);
+    if (m.consoleRate > 0)
+        std::printf("frame_rate_error: %.2f %%\n", std::fabs(rate - m.consoleRate) * 100.0 / m.consoleRate);
+    if (!intervals.empty()) {
+        double sum = 0;
+        for (double i : intervals)
+            sum += i;
+        double const mean = sum / intervals.size();
+        double squares = 0;
+        size_t within = 0;
+        for (double i : intervals) {
+            squares += (i - mean) * (i - mean);
+            within += std::fabs(i - mean) <= kWithinMs;
+        }
+        std::printf("interval_mean: %.3f ms\n", mean);
+        std::printf("interval_stddev: %.3f ms\n", std::sqrt(squares / intervals.size()));
+        std::printf("intervals_within_2ms: %.1f %%\n", within * 100.0 / intervals.size());
+        std::printf("interval_max: %.3f ms\n", *std::max_element(intervals.begin(), intervals.end()));
+    }
+    std::printf("processor_time: %.1f ms/s\n", m.seconds > 0 ? m.processorSeconds * 1000.0 / m.seconds : 0);
+    std::printf("processor_share: %.2f %%\n", m.seconds > 0 ? m.processorSeconds * 100.0 / m.seconds : 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool paused = false;
+    std::vector<char const *> rest;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--paused") == 0)
+            paused = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    if (rest.empty() || rest.size() > 2) {
+        std::fprintf(stderr, "usage: bench_play [--paused] IMAGE [SECONDS]\n");
+        return 2;
+    }
+    QString const image = QDir::current().absoluteFilePath(QString::fromLocal8Bit(rest[0]));
+    double const seconds = rest.size() > 1 ? std::atof(rest[1]) : 20.0;
+    if (!QFileInfo::exists(image) || !(seconds > 0)) {
+        std::fprintf(stderr, "bench_play: needs an image that exists and a positive time\n");
+        return 2;
+    }
+
+    QTemporaryDir config;
+    qputenv("QUINTAR_CONFIG_DIR", config.path().toLocal8Bit());
+    int qtArgc = 1;
+    Application app(qtArgc, argv);
+    app.SetInstanceName(QStringLiteral("Quintar.bench_play.%1").arg(QCoreApplication::applicationPid()));
+
+    Measurement m;
+    std::unique_ptr<StampingRunner> stamping;
+    CGameLoop *loop = nullptr;
+    double processorStart = 0;
+    Clock::time_point start;
+
+    auto measure = [&] {
+        stamping = std::make_unique<StampingRunner>(loop->GetGameRunner());
+        loop->SetGameRunner(stamping.get());
+        if (paused)
+            ourEngine->UserPause();
+        ZorvanEngine::Module *module = ourEngine->GetActiveModule();
+        if (module && module->GetVideo())
+            m.consoleRate = module->GetVideo()->m_nominalFps;
+        stamping->StartMeasuring();
+        processorStart = ProcessorSeconds();
+        start = Clock::now();
+        QTimer::singleShot(static_cast<int>(seconds * 1000), [&] {
+            m.processorSeconds = ProcessorSeconds() - processorStart;
+            m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            m.stamps = stamping->Stamps();
+            loop->Quit(0);
+        });
+    };
+    // Timers run inside the program's own loop: once the game plays (the
+    // program opens the file after its window is shown), it settles, then
+    // the measured span begins.
+    QTimer started;
+    QObject::connect(&started, &QTimer::timeout, [&] {
+        loop = dynamic_cast<CGameLoop *>(app.GetAppModule().GetMessageLoop());
+        if (!loop || !loop->GetGameRunner() || !ourEngine || !ourEngine->IsRunning())
+            return;
+        started.stop();
+        QTimer::singleShot(kSettleMs, measure);
+    });
+    started.start(50);
+    QTimer::singleShot(kGiveUpMs, [&] {
+        if (started.isActive()) {
+            std::fprintf(stderr, "bench_play: the game did not start\n");
+            started.stop();
+            if (auto *l = dynamic_cast<CGameLoop *>(app.GetAppModule().GetMessageLoop()))
+                l->Quit(1);
+        }
+    });
+
+    int const result = app.Run(image);
+    if (result != 0 || m.seconds == 0) {
+        std::fprintf(stderr, "bench_play: the run did not finish\n");
+        return 1;
+    }
+    Report(m);
+    return 0;
+}
