@@ -147,8 +147,8 @@ bool BatteryFile::WriteRecord(const std::vector<uint8_t> &save)
 
 bool BatteryFile::KeptOnly(const std::vector<uint8_t> &ram, const std::string &why)
 {
-    note_ = "The game's save was written as " + own_ + ", not as " + path_ + " (" + why +
-            "); the game goes on from it when it runs again.";
+    note_ = "The battery file " + path_ + " could not be written (" + why + "); the game's save is kept as " + own_ +
+            " instead, and the game goes on from it when it runs again.";
     snapshot_ = ram;
     return false; // not written at its name, which is as it was
 
@@ -168,6 +168,7 @@ void BatteryFile::Clear()
     owner_ = 0;
     own_.clear();
     ownState_ = Own::None;
+    pending_ = false;
     ownWhy_.clear();
     mode_ = 0644;
     why_.clear();
@@ -266,6 +267,10 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
     if (ownState_ == Own::Whole && !(mine && NewerThan(target_, own_))) {
         ram.swap(ownRam);
         loaded = fromOwn = true;
+        // Another image's save at the plain name stays there until this
+        // game changes its memory; anything else there that may be written
+        // over is brought up to date.
+        pending_ = !othersSave_ && found_ != Found::LeftAlone && !readOnly_;
     } else if (usable) {
         ram.swap(saved);
         loaded = true;
@@ -302,8 +307,9 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
     if (path_.empty() || !rule_)
         return true;
     // RAM the game left as it started holds nothing new: the file stays.
-    if (snapshot_.size() >= ram.size() && std::equal(ram.begin(), ram.end(), snapshot_.begin()))
+    if (!pending_ && snapshot_.size() >= ram.size() && std::equal(ram.begin(), ram.end(), snapshot_.begin()))
         return true;
+    pending_ = false;
     const std::string notWritten = "The game's save was not written: the battery file " + path_;
     if (found_ == Found::LeftAlone) {
         note_ = notWritten + " " + why_ + ".";
@@ -362,7 +368,7 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
             note_ = notWritten + " " + why + ".";
             return false;
         }
-        return KeptOnly(ram, path_ + " " + why);
+        return KeptOnly(ram, "it " + why);
     } else if (read == Zorvan::ReadResult::Ok && RecordedImage(RecordName(path_), there, writer) &&
                writer != image_) {
         // Another image's save: kept under that image's own name, unless
@@ -392,7 +398,7 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
                     note_ = notWritten + ", " + why + "; it is as it was.";
                     return false;
                 }
-                return KeptOnly(ram, path_ + ", " + why);
+                return KeptOnly(ram, "the save there, " + why);
             }
             // Told once: a later session only brings that image's file up to date.
             if (made)
@@ -414,7 +420,7 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
                     note_ = notWritten + ", " + why + "; it is as it was.";
                     return false;
                 }
-                return KeptOnly(ram, path_ + ", " + why);
+                return KeptOnly(ram, "the file there, " + why);
             }
         }
     }

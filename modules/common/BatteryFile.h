@@ -104,6 +104,9 @@ private:
     uint32_t owner_ = 0;
     std::string own_; // the image's own kept file
     Own ownState_ = Own::None;
+    // The game started from its own file, which is not at the plain name
+    // yet: it goes there at shutdown even when nothing changed.
+    bool pending_ = false;
     std::string ownWhy_; // why that file cannot be used
     unsigned mode_ = 0644;
     std::string why_; // why the file found at start cannot be used

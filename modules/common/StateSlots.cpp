@@ -83,8 +83,9 @@ bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader r
     if (!direct && !write(own.c_str()))
         return false;
     auto keptOnly = [&](const std::string &why) {
-        note = "The state was saved as " + own + ", not as " + path + " (" + why + "); it loads from there.";
-        return true;
+        note = "The state could not be saved to " + path + " (" + why + "); it is kept as " + own +
+               " instead, and loads from there.";
+        return false; // not written at its name, which is as it was
     };
 
     // What stands at the plain name is judged now, under the folder's lock.

@@ -51,10 +51,10 @@ bool SlotHasState(const std::string &path, uint32_t image, StateRecordReader rea
 
 // Writes the image's state to the slot named path with write, keeping
 // another image's state found there under that image's name. False when
-// the state was not written: every file is then as it was. True also when
-// it could only be kept under the image's own name. note gets what the
-// user must hear (empty: nothing): a state newly kept, with both names, or
-// why the state stayed under the image's own name.
+// the state was not written at path, which is then as it was (the state may
+// still have been kept under the image's own name: note then says so).
+// note gets what the user must hear (empty: nothing): a state newly kept,
+// with both names, or why the state stayed under the image's own name.
 bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader read, StateWriter write,
                     std::string &note);
 

@@ -277,7 +277,7 @@ const Case kCases[] = {
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'X', 2, 3, Fault::TemporaryTaken, "X=3 bak=1 save=2X", "was written as"},
+         {'X', 2, 3, Fault::TemporaryTaken, "X=3 bak=1 save=2X", "is kept as"},
          {'X', 3, 4, Fault::None, "bak=2 save=4X", ""},
      }},
     {"a failing write with an older backup (save made immutable)",
@@ -286,7 +286,7 @@ const Case kCases[] = {
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'X', 2, 3, Fault::SaveImmutable, "X=3 bak=1 save=2X", "was written as"},
+         {'X', 2, 3, Fault::SaveImmutable, "X=3 bak=1 save=2X", "is kept as"},
          {'X', 3, 4, Fault::None, "bak=2 save=4X", ""},
      }},
     // Names of 200 to 255 bytes: every name made beside the save fits.
