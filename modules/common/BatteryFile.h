@@ -9,10 +9,10 @@
 // all: regular files only; a link is read and written where it points; a
 // dangling link, a pipe or a device, and a file whose mode bits forbid
 // writing are never written over; a file that is no save of this game is
-// kept as "<name>.damaged" when the game's save replaces it; the save that
-// stood there when the game started is kept once as "<name>.bak", after the
-// new save is written whole; and the user is told, in one wording for every
-// console, what happened and why.
+// kept as "<name>.damaged" when the game's save replaces it; the save of
+// this game (or one without a record) that stands there is kept once a
+// session as "<name>.bak", after the new save is written whole; and the
+// user is told, in one wording for every console, what happened and why.
 //
 // Two images of one file name share the save's name. Each save is written
 // first under the image's own name "<game>.<image's CRC>.save" and only then
