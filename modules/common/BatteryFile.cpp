@@ -285,6 +285,9 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
     }
     if (fromOwn && found_ != Found::LeftAlone)
         return true; // what stands at the plain name is dealt with when the game saves
+    if (loaded && othersSave_)
+        note_ = "This image has no save of its own beside " + path_ +
+                "; the game starts from that save, which another image of the same name wrote.";
     if (loaded)
         return true;
     const std::string starts = fromOwn ? "The game starts from " + own_ : std::string("The game starts with empty save memory");
@@ -340,11 +343,14 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
         direct = ownKeptAs.empty();
     }
     if (!direct) {
-        if (!Zorvan::WriteFileReplacing(own_, file, mode_)) {
+        if (Zorvan::WriteFileReplacing(own_, file, mode_)) {
+            ownState_ = Own::Whole;
+        } else if (errno == EPERM || errno == EACCES || errno == EISDIR) {
+            direct = true; // the name itself refuses (an immutable file): the plain name alone
+        } else {
             note_ = couldNot + Cause(errno) + asItWas;
             return false;
         }
-        ownState_ = Own::Whole;
     }
 
     // What stands at the plain name is judged now, under the folder's lock,
