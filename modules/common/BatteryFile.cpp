@@ -285,9 +285,6 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
     }
     if (fromOwn && found_ != Found::LeftAlone)
         return true; // what stands at the plain name is dealt with when the game saves
-    if (loaded && othersSave_)
-        note_ = "This image has no save of its own beside " + path_ +
-                "; the game starts from that save, which another image of the same name wrote.";
     if (loaded)
         return true;
     const std::string starts = fromOwn ? "The game starts from " + own_ : std::string("The game starts with empty save memory");

@@ -255,7 +255,7 @@ const Case kCases[] = {
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
-         {'Y', 1, 0, Fault::None, "save=1X", "no save of its own"},
+         {'Y', 1, 0, Fault::None, "save=1X", ""},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
      }},
     // Another game's save cannot be used at all, and is still kept under
