@@ -169,6 +169,7 @@ void BatteryFile::Clear()
     own_.clear();
     ownState_ = Own::None;
     pending_ = false;
+    ownStart_.clear();
     ownWhy_.clear();
     mode_ = 0644;
     why_.clear();
@@ -267,6 +268,7 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
     if (ownState_ == Own::Whole && !(mine && NewerThan(target_, own_))) {
         ram.swap(ownRam);
         loaded = fromOwn = true;
+        ownStart_ = ram;
         // Another image's save at the plain name stays there until this
         // game changes its memory; anything else there that may be written
         // over is brought up to date.
@@ -409,7 +411,16 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
         }
     } else if (read != Zorvan::ReadResult::Missing) {
         std::vector<uint8_t> probe = snapshot_;
-        if (read == Zorvan::ReadResult::Ok && rule_->judge(there, probe)) {
+        const bool usable = read == Zorvan::ReadResult::Ok && rule_->judge(there, probe);
+        if (usable && !direct && !ownStart_.empty() && probe != ownStart_ &&
+            !(RecordedImage(RecordName(path_), there, writer) && writer == image_)) {
+            // A save without a record (its record damaged, say) that this
+            // game did not go on from: whose it is cannot be told, so it
+            // stays where its image finds it.
+            return KeptOnly(ram, "the save there has no record of the image that wrote it, and this game did not "
+                                 "go on from it");
+        }
+        if (usable) {
             // This image's save, or one without a record: kept once a session.
             if (!backupDone_)
                 backup = Zorvan::NameWith(path_, ".bak");
@@ -466,6 +477,7 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
         note_ += std::string(note_.empty() ? "" : " ") + "The save's record " + RecordName(path_) +
                  " could not be written; the save is kept as " + own_ + " too.";
     // From here on the file is this game's save.
+    ownStart_.clear();
     found_ = Found::Usable;
     othersSave_ = false;
     backupDone_ = true;

@@ -107,6 +107,10 @@ private:
     // The game started from its own file, which is not at the plain name
     // yet: it goes there at shutdown even when nothing changed.
     bool pending_ = false;
+    // The memory the game started with when it came from its own file: a
+    // save at the plain name without a record that holds anything else is
+    // some image's of this name, which cannot be told, and is not replaced.
+    std::vector<uint8_t> ownStart_;
     std::string ownWhy_; // why that file cannot be used
     unsigned mode_ = 0644;
     std::string why_; // why the file found at start cannot be used

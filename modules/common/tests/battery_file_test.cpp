@@ -77,7 +77,7 @@ std::string FillOf(const Bytes &bytes)
 }
 
 // What may go wrong while a session runs.
-enum class Fault { None, TemporaryTaken, SaveImmutable };
+enum class Fault { None, TemporaryTaken, SaveImmutable, RecordDamaged };
 
 struct Session {
     char image;
@@ -289,6 +289,19 @@ const Case kCases[] = {
          {'X', 2, 3, Fault::SaveImmutable, "X=3 bak=1 save=2X", "is kept as"},
          {'X', 3, 4, Fault::None, "bak=2 save=4X", ""},
      }},
+    // A damaged record costs no save: X goes on from its own file, and a
+    // save without a record that X did not go on from (Y's) stays where Y
+    // finds it; Y's next save writes the record again.
+    {"a damaged record",
+     0,
+     kNothing,
+     {
+         {'X', 0, 1, Fault::None, "save=1X", ""},
+         {'Y', 1, 2, Fault::None, "X=1 save=2Y", "held the save of another image"},
+         {'X', 1, 3, Fault::RecordDamaged, "X=3 save=2", "no record of the image that wrote it"},
+         {'Y', 2, 4, Fault::None, "X=3 bak=2 save=4Y", ""},
+         {'X', 3, 5, Fault::None, "Y=4 bak=2 save=5X", "held the save of another image"},
+     }},
     // Names of 200 to 255 bytes: every name made beside the save fits.
     {"a 200-byte save name", 200, kNothing, kLongNameSessions},
     {"a 250-byte save name", 250, kNothing, kLongNameSessions},
@@ -346,6 +359,8 @@ TEST_F(BatteryFileTest, NoSequenceOfSessionsLosesASave)
                     blockers.push_back(Zorvan::NextTemporaryNameOf(save.string(), ahead));
             for (const fs::path &blocker : blockers)
                 fs::create_directory(blocker);
+            if (s.fault == Fault::RecordDamaged)
+                WriteAll(BatteryFile::RecordName(save.string()), Bytes{'j', 'u', 'n', 'k'});
             if (s.fault == Fault::SaveImmutable && !SetImmutable(save, true)) {
                 std::cout << "[ NOTE     ] " << c.name << ": no immutable files here; not checked\n";
                 break;
