@@ -137,6 +137,9 @@ void MainFrame::OnSaveSlot(int slot)
     if (!active || !m_engine->IsRunning())
         return;
     m_engine->Pause();
+    // Asked of the files as they are now: a slot that holds only another
+    // image's state is saved into without a question (that state is kept).
+    active->CheckState();
     if (!active->HasState(slot) || AskYesNo(L"Are you sure you wish to overwrite this saved game?"))
         active->SaveState(slot);
     m_engine->Resume();

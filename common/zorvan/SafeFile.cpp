@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Zorvan {
@@ -17,6 +19,26 @@ namespace {
 
 // Numbers the writes of this process, so that each gets a name of its own.
 std::atomic<unsigned> writeNumber{0};
+
+FileStepHook &StepHook()
+{
+    static FileStepHook hook;
+    return hook;
+}
+
+// Whether the step may run (always, unless a test's hook says otherwise).
+bool Step(FileStep step, const std::string &path) { return !StepHook() || StepHook()(step, path); }
+
+bool LinkStep(const std::string &from, const std::string &to)
+{
+    return Step(FileStep::Link, to) && link(from.c_str(), to.c_str()) == 0;
+}
+bool RenameStep(const std::string &from, const std::string &to)
+{
+    return Step(FileStep::Rename, to) && std::rename(from.c_str(), to.c_str()) == 0;
+}
+bool UnlinkStep(const std::string &path) { return Step(FileStep::Unlink, path) && unlink(path.c_str()) == 0; }
+bool SyncStep(int fd, const std::string &path) { return Step(FileStep::Sync, path) && fsync(fd) == 0; }
 
 std::string TemporaryName(const std::string &path, long pid, unsigned long number)
 {
@@ -80,7 +102,7 @@ size_t RemoveLeft(const std::string &folder, const std::string *file)
             continue;
         const std::string path = folder + "/" + entry->d_name;
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(path.c_str()) == 0)
+        if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && UnlinkStep(path))
             ++removed;
     }
     closedir(dir);
@@ -89,9 +111,10 @@ size_t RemoveLeft(const std::string &folder, const std::string *file)
 
 void SyncFolderOf(const std::string &path)
 {
-    int dir = open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = FolderOfPath(path);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        fsync(dir);
+        SyncStep(dir, folder);
         close(dir);
     }
 }
@@ -102,17 +125,19 @@ bool WriteNewFile(const std::string &temp, const uint8_t *data, size_t size, uns
 {
     // A file or link standing at the name (not ours) makes this write fail
     // rather than be written through or removed.
+    if (!Step(FileStep::Write, temp))
+        return false;
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
-    bool ok = WriteAllToFd(fd, data, size) && fsync(fd) == 0;
+    bool ok = WriteAllToFd(fd, data, size) && SyncStep(fd, temp);
     int cause = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         cause = errno;
     }
     if (!ok) {
-        unlink(temp.c_str());
+        UnlinkStep(temp);
         errno = cause;
     }
     return ok;
@@ -122,7 +147,7 @@ bool WriteNewFile(const std::string &temp, const uint8_t *data, size_t size, uns
 // allows it, else a copy. False (errno set) when neither could be made.
 bool SecondName(const std::string &path, const std::string &second)
 {
-    if (link(path.c_str(), second.c_str()) == 0)
+    if (LinkStep(path, second))
         return true;
     if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS)
         return false;
@@ -152,9 +177,11 @@ bool SecondName(const std::string &path, const std::string &second)
 // temp in place: it goes then too, so no temporary outlives the write.
 bool RenameOver(const std::string &temp, const std::string &path)
 {
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
+    if (!RenameStep(temp, path))
         return false;
-    unlink(temp.c_str());
+    struct stat st;
+    if (lstat(temp.c_str(), &st) == 0)
+        UnlinkStep(temp);
     return true;
 }
 
@@ -228,12 +255,13 @@ bool WriteFileReplacing(const std::string &path, const uint8_t *data, size_t siz
     return WriteFileKeepingBackup(path, data, size, mode, std::string()) == WriteResult::Written;
 }
 
-WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data, size_t size, unsigned mode,
-                                   const std::string &backup)
+namespace {
+
+// Puts the new file written whole at temp in path's place, keeping the
+// file there as backup when a backup name is given (see
+// WriteFileKeepingBackup); temp is gone afterwards either way.
+WriteResult PlaceNewFile(const std::string &temp, const std::string &path, const std::string &backup)
 {
-    const std::string temp = NewTemporaryName(path);
-    if (!WriteNewFile(temp, data, size, mode))
-        return WriteResult::NotWritten;
     // The old file's second name, made only now that the new file is safe.
     std::string kept;
     if (!backup.empty()) {
@@ -242,7 +270,7 @@ WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data,
             const int cause = errno;
             kept.clear();
             if (cause != ENOENT) { // else there is no file to keep
-                unlink(temp.c_str());
+                UnlinkStep(temp);
                 errno = cause;
                 return WriteResult::BackupNotMade;
             }
@@ -250,9 +278,9 @@ WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data,
     }
     if (!RenameOver(temp, path)) {
         const int cause = errno;
-        unlink(temp.c_str());
+        UnlinkStep(temp);
         if (!kept.empty())
-            unlink(kept.c_str());
+            UnlinkStep(kept);
         errno = cause;
         return WriteResult::NotWritten;
     }
@@ -266,7 +294,7 @@ WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data,
             errno = cause;
             return WriteResult::BackupNotMade;
         }
-        unlink(kept.c_str());
+        UnlinkStep(kept);
     }
     // Make the renames themselves durable.
     SyncFolderOf(path);
@@ -274,6 +302,72 @@ WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data,
         SyncFolderOf(backup);
     return WriteResult::Written;
 }
+
+} // namespace
+
+WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data, size_t size, unsigned mode,
+                                   const std::string &backup)
+{
+    const std::string temp = NewTemporaryName(path);
+    if (!WriteNewFile(temp, data, size, mode))
+        return WriteResult::NotWritten;
+    return PlaceNewFile(temp, path, backup);
+}
+
+WriteResult PutInPlace(const std::string &from, const std::string &path, const std::string &backup)
+{
+    const std::string temp = NewTemporaryName(path);
+    if (!SecondName(from, temp))
+        return WriteResult::NotWritten;
+    return PlaceNewFile(temp, path, backup);
+}
+
+bool LinkAsNew(const std::string &path, const std::string &name)
+{
+    if (!SecondName(path, name))
+        return false;
+    SyncFolderOf(name);
+    return true;
+}
+
+bool RemoveFile(const std::string &path)
+{
+    if (!UnlinkStep(path))
+        return false;
+    SyncFolderOf(path);
+    return true;
+}
+
+FolderLock::FolderLock(const std::string &folder)
+{
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return;
+    // A save's deciding and renaming takes milliseconds: two seconds is a
+    // program that stopped while holding it.
+    for (int tries = 0;; ++tries) {
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break; // no locks here: go on without one
+        if (errno == EWOULDBLOCK && (StepHook() || tries >= 200)) {
+            busy_ = true;
+            break;
+        }
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    close(fd_);
+    fd_ = -1;
+}
+
+FolderLock::~FolderLock()
+{
+    if (fd_ >= 0)
+        close(fd_); // closing lets the lock go
+}
+
+void SetFileStepHook(FileStepHook hook) { StepHook() = std::move(hook); }
 
 ReadResult ReadFileBounded(const std::string &path, size_t limit, std::vector<uint8_t> &out)
 {
@@ -350,7 +444,7 @@ bool KeepBackup(const std::string &path, const std::string &backup)
         return false;
     if (!RenameOver(temp, backup)) {
         const int cause = errno;
-        unlink(temp.c_str());
+        UnlinkStep(temp);
         errno = cause;
         return false;
     }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,47 @@ enum class ReadResult { Ok, Missing, NotAFile, TooLarge, Denied, Failed };
 ReadResult ReadFileBounded(const std::string &path, size_t limit, std::vector<uint8_t> &out);
 // The same into a sink, whose bytes are then as out's would be.
 ReadResult ReadFileBounded(const std::string &path, size_t limit, ByteSink &out);
+
+// Gives the file at from the name path too (a second name where the file
+// system allows it, else a copy), as WriteFileKeepingBackup puts a new file
+// there: the same backup, the same failures, from left as it is.
+WriteResult PutInPlace(const std::string &from, const std::string &path, const std::string &backup);
+
+// Gives the file at path the second name name, which must not exist yet
+// (false with errno EEXIST when it does: nothing is replaced).
+bool LinkAsNew(const std::string &path, const std::string &name);
+
+// Removes the name path (a file or a link, never a folder's contents).
+bool RemoveFile(const std::string &path);
+
+// Holds the lock of a folder, which the sessions saving into it take around
+// the moment they decide what to keep and replace, so that two programs
+// saving games of one name never decide from files the other is changing.
+// A lock held elsewhere is waited for a short while; after that, or with a
+// test's step hook installed (whose sessions run interleaved in one thread,
+// where waiting cannot help), Busy is true. A folder whose file system has
+// no locks is used without one.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string &folder);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool Busy() const { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool busy_ = false;
+};
+
+// The steps that change the disk, each a place where a program can be
+// killed or a write can fail.
+enum class FileStep { Write, Sync, Rename, Link, Unlink };
+// A test's seam: asked before each step with the name it changes; false
+// makes the step fail with the errno the hook set, doing nothing. Empty:
+// every step runs.
+using FileStepHook = std::function<bool(FileStep step, const std::string &path)>;
+void SetFileStepHook(FileStepHook hook);
 
 // Keeps the file at path also as backup (replacing an older backup whole, in
 // one rename): a second name for the same file where the file system allows

@@ -74,39 +74,47 @@ TEST_F(SavedGameNamesTest, AFileNamedWithoutExtensionKeepsItsWholeName)
 }
 
 // Image names up to the limit: a save or state name that would pass the
-// limit on one name is shortened, keeping its end, the same way each time
-// (the game finds its files again), and two images that differ only near
-// the end of their names keep files of their own.
+// limit on one name is shortened, keeping its end, the same way each time.
+// The names are pinned as every earlier version made them (saves already
+// written must be found again), and two images that differ only near the
+// end of their names keep files of their own.
 TEST_F(SavedGameNamesTest, NamesFitTheLimitOnOneNameAndStayTheSame)
 {
+    std::string const n251(251, 'n');
+    std::string const dotted = std::string(120, 'd') + "." + std::string(130, 'e');
+    std::string utf8 = "xx"; // then "x\xC3\xA9" 83 times: 251 bytes
+    for (int i = 0; i < 83; ++i)
+        utf8 += "x\xC3\xA9";
+    auto head = [&](std::string const &stem, size_t bytes) { return stem.substr(0, bytes); };
     struct Case {
-        size_t stem; // of the image's name, before ".qtm"
-        bool saveCut, stateCut;
+        std::string stem; // of the image's name, before ".qtm"
+        std::string save, state;
     } const cases[] = {
-        {200, false, false}, {246, false, false}, {248, false, true}, {250, false, true}, {251, true, true}};
+        {"puzzle", "puzzle.save", "puzzle-3.state"},
+        {std::string(246, 'n'), std::string(246, 'n') + ".save", std::string(246, 'n') + "-3.state"},
+        {std::string(248, 'n'), std::string(248, 'n') + ".save", std::string(238, 'n') + "~6553166e-3.state"},
+        {std::string(250, 'n'), std::string(250, 'n') + ".save", std::string(238, 'n') + "~b1815c16-3.state"},
+        {n251, std::string(241, 'n') + "~c451ccb8.save", std::string(238, 'n') + "~72ee2c0a-3.state"},
+        {dotted, head(dotted, 241) + "~5ecf7c5a.save", head(dotted, 238) + "~1934e5f8-3.state"},
+        // The cut never splits a character.
+        {utf8, head(utf8, 240) + "~02b1c10a.save", head(utf8, 237) + "~3ab221c8-3.state"},
+    };
     for (Case const &c : cases) {
-        SCOPED_TRACE(c.stem);
-        std::string const stem(c.stem, 'n');
-        CallerModule &module = Run(root / "roms" / (stem + ".qtm"));
-        std::string const save = fs::path(Narrow(module.GetSaveName())).filename().string();
-        std::string const state = fs::path(Narrow(module.GetStateName(3))).filename().string();
-        EXPECT_EQ(Narrow(module.GetSaveName()), (savedGames / "Tavrin (GameBoy Advance)" / save).string());
-        EXPECT_EQ(save == stem + ".save", !c.saveCut) << save;
-        EXPECT_EQ(state == stem + "-3.state", !c.stateCut) << state;
-        for (std::string const &name : {save, state}) {
-            EXPECT_LE(name.size(), 255u) << name;
-            EXPECT_EQ(name.substr(0, 200), stem.substr(0, 200));
-        }
-        EXPECT_TRUE(save.ends_with(".save")) << save;
-        EXPECT_TRUE(state.ends_with("-3.state")) << state;
-        EXPECT_EQ(Narrow(module.GetSaveName()), Narrow(module.GetSaveName()));
-        EXPECT_EQ(Narrow(module.GetStateName(3)), Narrow(module.GetStateName(3)));
+        SCOPED_TRACE(c.stem.size());
+        CallerModule &module = Run(root / "roms" / (c.stem + ".qtm"));
+        fs::path const folder = savedGames / "Tavrin (GameBoy Advance)";
+        EXPECT_EQ(Narrow(module.GetSaveName()), (folder / c.save).string());
+        EXPECT_EQ(Narrow(module.GetStateName(3)), (folder / c.state).string());
 
-        std::string other = stem;
-        other.back() = 'm';
+        // Another name that differs only in its last plain character.
+        std::string other = c.stem;
+        size_t last = other.size();
+        while (uint8_t(other[--last]) >= 0x80) {
+        }
+        other[last] = other[last] == 'm' ? 'k' : 'm';
         CallerModule &second = Run(root / "roms" / (other + ".qtm"));
-        EXPECT_NE(fs::path(Narrow(second.GetSaveName())).filename().string(), save);
-        EXPECT_NE(fs::path(Narrow(second.GetStateName(3))).filename().string(), state);
+        EXPECT_NE(fs::path(Narrow(second.GetSaveName())).filename().string(), c.save);
+        EXPECT_NE(fs::path(Narrow(second.GetStateName(3))).filename().string(), c.state);
     }
     engine->Shutdown();
 }

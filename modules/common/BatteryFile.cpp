@@ -58,6 +58,49 @@ std::string Hex(uint32_t value)
 // The record beside a save: which image wrote it, and the save it wrote.
 std::string RecordText(uint32_t image, uint32_t save) { return "image " + Hex(image) + "\nsave " + Hex(save) + "\n"; }
 
+// The image the record at recordName names as the writer of save's very
+// bytes; false for a record of anything else (missing, damaged, a folder,
+// a pipe, of a save changed since), which only ever says nothing.
+bool RecordedImage(const std::string &recordName, const std::vector<uint8_t> &save, uint32_t &image)
+{
+    std::vector<uint8_t> bytes;
+    if (Zorvan::ReadFileBounded(recordName, 64, bytes) != Zorvan::ReadResult::Ok)
+        return false;
+    const std::string text(bytes.begin(), bytes.end());
+    unsigned writer = 0, crc = 0;
+    if (std::sscanf(text.c_str(), "image %8x save %8x", &writer, &crc) != 2 || text != RecordText(writer, crc) ||
+        crc != Crc32(save))
+        return false;
+    image = writer;
+    return true;
+}
+
+// Whether the file at a was changed after the one at b.
+bool NewerThan(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_mtim.tv_sec != sb.st_mtim.tv_sec ? sa.st_mtim.tv_sec > sb.st_mtim.tv_sec
+                                                  : sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec;
+}
+
+// Why a file whose read gave result cannot be used.
+std::string WhyUnread(const std::string &path, Zorvan::ReadResult result, int error)
+{
+    struct stat st;
+    switch (result) {
+    case Zorvan::ReadResult::TooLarge: return "is not a save of this game (it is too large)";
+    case Zorvan::ReadResult::Denied: return "may not be read (permission denied)";
+    case Zorvan::ReadResult::NotAFile:
+        return stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : "is a link to " + LinkText(path) + ", which does not exist";
+    case Zorvan::ReadResult::Failed: return "could not be read (" + Cause(error) + ")";
+    case Zorvan::ReadResult::Missing: return "does not exist";
+    case Zorvan::ReadResult::Ok: break;
+    }
+    return "is not a save of this game";
+}
+
 } // namespace
 
 std::string BatteryFile::RecordName(const std::string &path) { return Zorvan::NameWith(path, ".owner"); }
@@ -81,39 +124,34 @@ std::string BatteryFile::ImageSaveName(const std::string &path, uint32_t image)
     return ImageFileName(path, path.size() - dot, image);
 }
 
-void BatteryFile::ReadRecord(const std::vector<uint8_t> &save)
+void BatteryFile::LookAtOwn(std::vector<uint8_t> &ram)
 {
+    struct stat st;
+    if (lstat(own_.c_str(), &st) != 0)
+        return;
     std::vector<uint8_t> bytes;
-    if (Zorvan::ReadFileBounded(RecordName(path_), 64, bytes) != Zorvan::ReadResult::Ok)
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(own_, rule_->largestFile, bytes);
+    if (read == Zorvan::ReadResult::Ok && rule_->judge(bytes, ram)) {
+        ownState_ = Own::Whole;
         return;
-    const std::string text(bytes.begin(), bytes.end());
-    unsigned image = 0, crc = 0;
-    // Only a whole record of this very save counts: a save changed since
-    // (by the user, by another program) has none.
-    if (std::sscanf(text.c_str(), "image %8x save %8x", &image, &crc) != 2 || text != RecordText(image, crc) ||
-        crc != Crc32(save))
-        return;
-    othersSave_ = image != image_;
-    owner_ = image;
+    }
+    ownWhy_ = WhyUnread(own_, read, errno);
+    ownState_ = S_ISDIR(st.st_mode) ? Own::Blocked : Own::Damaged;
 }
 
-bool BatteryFile::LoadOwnSave(std::vector<uint8_t> &ram)
+bool BatteryFile::WriteRecord(const std::vector<uint8_t> &save)
 {
-    std::vector<uint8_t> bytes;
-    std::vector<uint8_t> image = ram;
-    if (Zorvan::ReadFileBounded(ImageSaveName(path_, image_), rule_->largestFile, bytes) != Zorvan::ReadResult::Ok ||
-        !rule_->judge(bytes, image))
-        return false;
-    ram.swap(image);
-    return true;
-}
-
-void BatteryFile::WriteRecord(const std::vector<uint8_t> &save)
-{
-    // Without its record a save is only used as any save is: a record that
-    // cannot be written costs nothing but that.
     const std::string text = RecordText(image_, Crc32(save));
-    Zorvan::WriteFileReplacing(RecordName(path_), reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    return Zorvan::WriteFileReplacing(RecordName(path_), reinterpret_cast<const uint8_t *>(text.data()), text.size());
+}
+
+bool BatteryFile::KeptOnly(const std::vector<uint8_t> &ram, const std::string &why)
+{
+    note_ = "The battery file " + path_ + " could not be written (" + why + "); the game's save is kept as " + own_ +
+            " instead, and the game goes on from it when it runs again.";
+    snapshot_ = ram;
+    return false; // not written at its name, which is as it was
+
 }
 
 void BatteryFile::Clear()
@@ -128,6 +166,11 @@ void BatteryFile::Clear()
     backupDone_ = false;
     othersSave_ = false;
     owner_ = 0;
+    own_.clear();
+    ownState_ = Own::None;
+    pending_ = false;
+    ownStart_.clear();
+    ownWhy_.clear();
     mode_ = 0644;
     why_.clear();
     note_.clear();
@@ -146,15 +189,20 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
     path_ = target_ = path;
     rule_ = &rule;
     image_ = image;
-    struct stat st {};
-    const bool seen = !path.empty() && lstat(path.c_str(), &st) == 0;
-    if (path.empty() || (!seen && errno == ENOENT)) {
+    if (path.empty()) {
         snapshot_ = ram;
         return false;
     }
-    // Judged on what the name leads to: a link is followed to its target,
-    // which is what a save must then replace.
-    if (!seen) {
+    own_ = ImageSaveName(path_, image_);
+    std::vector<uint8_t> ownRam = ram;
+    LookAtOwn(ownRam);
+    struct stat st {};
+    const bool seen = lstat(path.c_str(), &st) == 0;
+    if (!seen && errno == ENOENT) {
+        // Nothing at the plain name: no file there to judge.
+    } else if (!seen) {
+        // Judged on what the name leads to: a link is followed to its
+        // target, which is what a save must then replace.
         found_ = Found::LeftAlone;
         why_ = "cannot be reached (" + Cause(errno) + ")";
     } else if (S_ISLNK(st.st_mode)) {
@@ -170,7 +218,7 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
                                    : "is a link that cannot be followed (" + Cause(errno) + ")";
         }
     }
-    if (found_ == Found::None) {
+    if (seen && found_ == Found::None) {
         if (stat(target_.c_str(), &st) != 0) {
             found_ = Found::LeftAlone;
             why_ = "cannot be reached (" + Cause(errno) + ")";
@@ -185,62 +233,74 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
                         (access(target_.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
         }
     }
-    bool loaded = false;
-    if (found_ == Found::None) {
+    bool usable = false, mine = false;
+    std::vector<uint8_t> saved = ram;
+    if (seen && found_ == Found::None) {
         std::vector<uint8_t> bytes;
-        std::vector<uint8_t> saved = ram;
-        switch (Zorvan::ReadFileBounded(target_, rule.largestFile, bytes)) {
-        case Zorvan::ReadResult::Ok:
-            found_ = rule.judge(bytes, saved) ? Found::Usable : Found::NotThisGame;
-            ReadRecord(bytes);
-            // Another image's save: this image goes on from its own, when
-            // it has one; else, as with any save, from the one found.
-            loaded = othersSave_ && LoadOwnSave(ram);
-            if (found_ == Found::Usable && !loaded) {
-                ram.swap(saved);
-                loaded = true;
+        const Zorvan::ReadResult read = Zorvan::ReadFileBounded(target_, rule.largestFile, bytes);
+        const int error = errno;
+        if (read == Zorvan::ReadResult::Ok) {
+            usable = rule.judge(bytes, saved);
+            found_ = usable ? Found::Usable : Found::NotThisGame;
+            uint32_t writer = 0;
+            if (RecordedImage(RecordName(path_), bytes, writer)) {
+                mine = writer == image_;
+                othersSave_ = !mine;
+                owner_ = writer;
             }
-            if (found_ == Found::NotThisGame)
-                why_ = "is not a save of this game";
-            break;
-        case Zorvan::ReadResult::Missing: break; // gone since the look
-        case Zorvan::ReadResult::TooLarge:
-            found_ = Found::NotThisGame;
-            why_ = "is not a save of this game (it is too large)";
-            break;
-        case Zorvan::ReadResult::Denied:
-            found_ = Found::Unreadable;
-            why_ = "may not be read (permission denied)";
-            break;
-        case Zorvan::ReadResult::NotAFile:
-            found_ = Found::LeftAlone;
-            why_ = "is not a file";
-            break;
-        case Zorvan::ReadResult::Failed:
-            found_ = Found::Unreadable;
-            why_ = "could not be read (" + Cause(errno) + ")";
-            break;
+        } else if (read != Zorvan::ReadResult::Missing) {
+            found_ = read == Zorvan::ReadResult::TooLarge ? Found::NotThisGame
+                     : read == Zorvan::ReadResult::NotAFile ? Found::LeftAlone
+                                                             : Found::Unreadable;
+            why_ = WhyUnread(target_, read, error);
         }
+        if (found_ == Found::NotThisGame && why_.empty())
+            why_ = "is not a save of this game";
         // A file that cannot be used and may not be written stays as it is.
         if (readOnly_ && found_ != Found::Usable && found_ != Found::None)
             found_ = Found::LeftAlone;
     }
+    // The image's own file is its latest save, unless the record says the
+    // plain one is the image's and newer (an own file an earlier version
+    // left behind when the image took the plain name back).
+    bool loaded = false;
+    bool fromOwn = false;
+    if (ownState_ == Own::Whole && !(mine && NewerThan(target_, own_))) {
+        ram.swap(ownRam);
+        loaded = fromOwn = true;
+        ownStart_ = ram;
+        // Another image's save at the plain name stays there until this
+        // game changes its memory; anything else there that may be written
+        // over is brought up to date.
+        pending_ = !othersSave_ && found_ != Found::LeftAlone && !readOnly_;
+    } else if (usable) {
+        ram.swap(saved);
+        loaded = true;
+    }
     snapshot_ = ram;
+    if (ownState_ == Own::Damaged || ownState_ == Own::Blocked) {
+        note_ = "This image's own save " + own_ + " " + ownWhy_ + ". The game starts " +
+                (loaded ? "from " + path_ + " instead" : std::string("with empty save memory")) + "; " +
+                (ownState_ == Own::Damaged ? own_ + " is kept aside before the game's save replaces it."
+                                           : "the game's save is written to " + path_ + " only.");
+        return loaded;
+    }
+    if (fromOwn && found_ != Found::LeftAlone)
+        return true; // what stands at the plain name is dealt with when the game saves
     if (loaded)
         return true;
+    const std::string starts = fromOwn ? "The game starts from " + own_ : std::string("The game starts with empty save memory");
     if (found_ == Found::NotThisGame && othersSave_)
         note_ = "The battery file " + path_ + " " + why_ +
-                " (another image of the same name wrote it). The game starts with empty save memory; that save is "
-                "kept as " +
+                " (another image of the same name wrote it). " + starts + "; that save is kept as " +
                 ImageSaveName(path_, owner_) + " when the game's save replaces it.";
     else if (found_ == Found::NotThisGame || found_ == Found::Unreadable)
-        note_ = "The battery file " + path_ + " " + why_ +
-                ". The game starts with empty save memory; the file is moved aside when the game's save replaces it.";
+        note_ = "The battery file " + path_ + " " + why_ + ". " + starts +
+                "; the file is moved aside when the game's save replaces it.";
     else if (found_ == Found::LeftAlone)
-        note_ = "The battery file " + path_ + " " + why_ +
-                ". The game starts with empty save memory, and the file is left alone: the game's save will not be "
-                "written.";
-    return false;
+        note_ = "The battery file " + path_ + " " + why_ + ". " + starts +
+                ", and the file is left alone: the game's save will not be written.";
+    return loaded;
 }
 
 bool BatteryFile::Save(const std::vector<uint8_t> &ram)
@@ -249,8 +309,9 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
     if (path_.empty() || !rule_)
         return true;
     // RAM the game left as it started holds nothing new: the file stays.
-    if (snapshot_.size() >= ram.size() && std::equal(ram.begin(), ram.end(), snapshot_.begin()))
+    if (!pending_ && snapshot_.size() >= ram.size() && std::equal(ram.begin(), ram.end(), snapshot_.begin()))
         return true;
+    pending_ = false;
     const std::string notWritten = "The game's save was not written: the battery file " + path_;
     if (found_ == Found::LeftAlone) {
         note_ = notWritten + " " + why_ + ".";
@@ -266,64 +327,162 @@ bool BatteryFile::Save(const std::vector<uint8_t> &ram)
         return false;
     }
     const std::vector<uint8_t> &file = rule_->encode ? encoded : ram;
+    const std::string couldNot = "The battery file " + path_ + " could not be written (";
+    const std::string asItWas =
+        found_ == Found::None ? std::string("); no file was made.") : std::string("); the file there is as it was.");
 
-    // The file that stood there is kept under a second name before the
-    // rename replaces it: another image's save as that image's, anything
-    // else that is no save of this game as "<name>.damaged". A save of
-    // this game is kept as "<name>.bak" by the write itself, once the new
-    // save is safe.
-    std::string keptAs, keptOthers;
-    if (othersSave_ && Exists(target_)) {
-        const std::string name = ImageSaveName(path_, owner_);
-        const bool first = !Exists(name);
-        if (!Zorvan::KeepBackup(target_, name)) {
-            note_ = notWritten + ", which another image of the same name wrote, could not first be kept as " + name +
-                    " (" + Cause(errno) + "); it is as it was.";
-            return false;
-        }
-        // Told once: a later session only brings that image's file up to date.
-        if (first)
-            keptOthers = name;
-    } else if ((found_ == Found::NotThisGame || found_ == Found::Unreadable) && Exists(target_)) {
-        keptAs = Zorvan::LinkAsDamaged(target_);
-        if (keptAs.empty()) {
-            note_ =
-                notWritten + ", which " + why_ + ", could not be kept aside (" + Cause(errno) + "); it is as it was.";
+    // First the save is made whole under the image's own name, so that from
+    // here on no step can cost it. An own file that is no save is kept
+    // aside first; where nothing can be written at that name (a folder),
+    // the save goes to the plain name alone.
+    std::string ownKeptAs;
+    bool direct = ownState_ == Own::Blocked;
+    if (ownState_ == Own::Damaged) {
+        ownKeptAs = Zorvan::LinkAsDamaged(own_);
+        direct = ownKeptAs.empty();
+    }
+    if (!direct) {
+        if (Zorvan::WriteFileReplacing(own_, file, mode_)) {
+            ownState_ = Own::Whole;
+        } else if (errno == EPERM || errno == EACCES || errno == EISDIR) {
+            direct = true; // the name itself refuses (an immutable file): the plain name alone
+        } else {
+            note_ = couldNot + Cause(errno) + asItWas;
             return false;
         }
     }
-    const std::string backup = Zorvan::NameWith(path_, ".bak");
-    const bool keepBackup = found_ == Found::Usable && !othersSave_ && !backupDone_;
-    switch (Zorvan::WriteFileKeepingBackup(target_, file.data(), file.size(), mode_, keepBackup ? backup : "")) {
-    case Zorvan::WriteResult::Written:
-        break;
-    case Zorvan::WriteResult::BackupNotMade:
-        note_ = notWritten + " could not first be kept as " + backup + " (" + Cause(errno) + "); it is as it was.";
-        return false;
-    case Zorvan::WriteResult::NotWritten: {
+
+    // What stands at the plain name is judged now, under the folder's lock,
+    // not from what the game saw when it started.
+    Zorvan::FolderLock lock(Zorvan::FolderOfPath(path_));
+    if (lock.Busy()) {
+        if (direct) {
+            note_ = notWritten + " is being written by another program at the moment.";
+            return false;
+        }
+        return KeptOnly(ram, "another program is writing the save of a game of this name at the moment");
+    }
+    std::vector<uint8_t> there;
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(target_, rule_->largestFile, there);
+    const int readError = errno;
+    std::string keptAs, keptOthers, backup;
+    uint32_t writer = 0;
+    if (read == Zorvan::ReadResult::NotAFile) {
+        const std::string why = WhyUnread(target_, read, readError);
+        if (direct) {
+            note_ = notWritten + " " + why + ".";
+            return false;
+        }
+        return KeptOnly(ram, "it " + why);
+    } else if (read == Zorvan::ReadResult::Ok && RecordedImage(RecordName(path_), there, writer) &&
+               writer != image_) {
+        // Another image's save: kept under that image's own name, unless
+        // that file is already as new (a save of that image cut short after
+        // it had put its own file in place).
+        const std::string theirs = ImageSaveName(path_, writer);
+        std::vector<uint8_t> kept;
+        const Zorvan::ReadResult keptRead = Zorvan::ReadFileBounded(theirs, rule_->largestFile, kept);
+        const bool keptWhole = keptRead == Zorvan::ReadResult::Ok || keptRead == Zorvan::ReadResult::TooLarge;
+        if (!keptWhole || NewerThan(target_, theirs)) {
+            // A name free now takes the save only while it stays free: that
+            // image's own save may be written there (outside the lock) at
+            // any moment, and is never replaced.
+            const bool first = !Exists(theirs);
+            const bool cleared = keptWhole || first || !Zorvan::LinkAsDamaged(theirs).empty();
+            bool made = false, kept = false;
+            if (cleared && first) {
+                made = Zorvan::LinkAsNew(target_, theirs);
+                kept = made || errno == EEXIST;
+            } else if (cleared) {
+                kept = Zorvan::KeepBackup(target_, theirs);
+            }
+            if (!kept) {
+                const std::string why = "which another image of the same name wrote, could not first be kept as " +
+                                        theirs + " (" + Cause(errno) + ")";
+                if (direct) {
+                    note_ = notWritten + ", " + why + "; it is as it was.";
+                    return false;
+                }
+                return KeptOnly(ram, "the save there, " + why);
+            }
+            // Told once: a later session only brings that image's file up to date.
+            if (made)
+                keptOthers = theirs;
+        }
+    } else if (read != Zorvan::ReadResult::Missing) {
+        std::vector<uint8_t> probe = snapshot_;
+        const bool usable = read == Zorvan::ReadResult::Ok && rule_->judge(there, probe);
+        if (usable && !direct && !ownStart_.empty() && probe != ownStart_ &&
+            !(RecordedImage(RecordName(path_), there, writer) && writer == image_)) {
+            // A save without a record (its record damaged, say) that this
+            // game did not go on from: whose it is cannot be told, so it
+            // stays where its image finds it.
+            return KeptOnly(ram, "the save there has no record of the image that wrote it, and this game did not "
+                                 "go on from it");
+        }
+        if (usable) {
+            // This image's save, or one without a record: kept once a session.
+            if (!backupDone_)
+                backup = Zorvan::NameWith(path_, ".bak");
+        } else {
+            keptAs = Zorvan::LinkAsDamaged(target_);
+            if (keptAs.empty()) {
+                const std::string why = "which " + (read == Zorvan::ReadResult::Ok ? std::string("is not a save of this game")
+                                                                                   : WhyUnread(target_, read, readError)) +
+                                        ", could not be kept aside (" + Cause(errno) + ")";
+                if (direct) {
+                    note_ = notWritten + ", " + why + "; it is as it was.";
+                    return false;
+                }
+                return KeptOnly(ram, "the file there, " + why);
+            }
+        }
+    }
+
+    const Zorvan::WriteResult put = direct ? Zorvan::WriteFileKeepingBackup(target_, file.data(), file.size(), mode_, backup)
+                                           : Zorvan::PutInPlace(own_, target_, backup);
+    if (put != Zorvan::WriteResult::Written) {
         const int error = errno;
         // The file is still at its name: a second name made for it now goes
         // again (so the user is told of it when it is made for good).
         if (!keptAs.empty())
-            unlink(keptAs.c_str());
+            Zorvan::RemoveFile(keptAs);
         if (!keptOthers.empty())
-            unlink(keptOthers.c_str());
-        note_ = "The battery file " + path_ + " could not be written (" + Cause(error) + "); " +
-                (found_ == Found::None ? std::string("no file was made.") : std::string("the file there is as it was."));
+            Zorvan::RemoveFile(keptOthers);
+        const std::string why = put == Zorvan::WriteResult::BackupNotMade
+                                    ? "it could not first be kept as " + backup + " (" + Cause(error) + ")"
+                                    : "it could not be replaced (" + Cause(error) + ")";
+        if (!direct)
+            return KeptOnly(ram, why);
+        note_ = put == Zorvan::WriteResult::BackupNotMade ? notWritten + ": " + why + "; it is as it was."
+                                                          : couldNot + Cause(error) + asItWas;
         return false;
     }
-    }
-    WriteRecord(file);
+    // The record goes after the save: until it names the new save, the
+    // image's own file (removed only once it does) is what the image finds.
+    const bool recorded = WriteRecord(file);
+    if (recorded && !direct)
+        Zorvan::RemoveFile(own_);
     if (!keptAs.empty())
-        note_ = "The battery file " + path_ + " " + why_ + "; it has been moved aside as " + keptAs + ".";
+        note_ = "The battery file " + path_ + " " + (why_.empty() ? std::string("is not a save of this game") : why_) +
+                "; it has been moved aside as " + keptAs + ".";
     if (!keptOthers.empty())
         note_ = "The battery file " + path_ +
                 " held the save of another image of the same name; that save is now kept as " + keptOthers +
                 ", and that image goes on from it when it runs again.";
+    if (!ownKeptAs.empty())
+        note_ += std::string(note_.empty() ? "" : " ") + "This image's own save " + own_ + " " + ownWhy_ +
+                 "; it has been moved aside as " + ownKeptAs + ".";
+    if (!recorded && !direct)
+        note_ += std::string(note_.empty() ? "" : " ") + "The save's record " + RecordName(path_) +
+                 " could not be written; the save is kept as " + own_ + " too.";
     // From here on the file is this game's save.
+    ownStart_.clear();
     found_ = Found::Usable;
     othersSave_ = false;
     backupDone_ = true;
+    if (recorded && !direct)
+        ownState_ = Own::None;
     snapshot_ = ram;
     return true;
 }

@@ -9,18 +9,24 @@
 // all: regular files only; a link is read and written where it points; a
 // dangling link, a pipe or a device, and a file whose mode bits forbid
 // writing are never written over; a file that is no save of this game is
-// kept as "<name>.damaged" when the game's save replaces it; the save that
-// stood there when the game started is kept once as "<name>.bak", after the
-// new save is written whole; and the user is told, in one wording for every
-// console, what happened and why.
+// kept as "<name>.damaged" when the game's save replaces it; the save of
+// this game (or one without a record) that stands there is kept once a
+// session as "<name>.bak", after the new save is written whole; and the
+// user is told, in one wording for every console, what happened and why.
 //
-// Two images of one file name share the save's name. Beside each save it
-// writes, "<name>.owner" records the CRC-32 of the image that wrote it and
-// of the save itself. A save that another image wrote is kept, before this
-// game's replaces it, as "<game>.<its image's CRC>.save" (one per image),
-// and an image that has such a file of its own starts from it. A save
-// without a record, or changed since its record was written, is used as
-// any save is: the record only ever keeps a save, never refuses one.
+// Two images of one file name share the save's name. Each save is written
+// first under the image's own name "<game>.<image's CRC>.save" and only then
+// put at the plain name, with "<name>.owner" (the CRC-32 of the image and of
+// the save) written beside it; the own file goes once both are in place. An
+// image's own file, when whole, is its latest save (unless the record says
+// the plain save is the image's and newer), so a program killed or a disk
+// that fills at any step leaves every image's latest save in a file it
+// finds. What to keep is decided under the folder's lock at the moment of
+// writing, from the files as they are then: another image's save at the
+// plain name is kept under that image's own name first, unless that image's
+// own file is already as new. A save without a record, or changed since its
+// record was written, is used as any save is: the record only ever keeps a
+// save, never refuses one.
 #pragma once
 
 #include <cstddef>
@@ -49,16 +55,16 @@ struct BatteryRule {
 
 class BatteryFile {
 public:
-    // At start: reads the save for the image whose CRC-32 is image at path
-    // (empty: the game has none), or the image's own kept save when the one
-    // at path is another image's, and, when it is a save of this game, puts
-    // what it holds into ram; true then. ram as it ends up is the start
-    // snapshot Save compares with.
+    // At start: reads the image's latest save (its own kept file, else the
+    // save at path; empty path: the game has none) and, when it is a save of
+    // this game, puts what it holds into ram; true then. ram as it ends up
+    // is the start snapshot Save compares with.
     bool Load(const std::string &path, const BatteryRule &rule, std::vector<uint8_t> &ram, uint32_t image);
 
     // At shutdown: writes ram when it differs from the first ram.size()
     // bytes of the snapshot. False when a save was needed and not written;
-    // the file there is then as it was.
+    // the file at path is then as it was (the save may still have been kept
+    // under the image's own name, which the note then says).
     bool Save(const std::vector<uint8_t> &ram);
 
     // What the user must hear now, once (empty: nothing): after Load, a
@@ -75,10 +81,15 @@ public:
 
 private:
     enum class Found { None, Usable, NotThisGame, Unreadable, LeftAlone };
+    // The image's own kept file: none, a whole save, a file that is no save
+    // of this game (kept aside before it is replaced), or a name nothing can
+    // be written over (a folder).
+    enum class Own { None, Whole, Damaged, Blocked };
 
-    void ReadRecord(const std::vector<uint8_t> &save);
-    bool LoadOwnSave(std::vector<uint8_t> &ram);
-    void WriteRecord(const std::vector<uint8_t> &save);
+    void LookAtOwn(std::vector<uint8_t> &ram);
+    bool WriteRecord(const std::vector<uint8_t> &save);
+    // Ends a save that is whole under the image's own name only.
+    bool KeptOnly(const std::vector<uint8_t> &ram, const std::string &why);
 
     std::string path_;   // the save's name
     std::string target_; // where a write goes: the link's target, or path_
@@ -88,10 +99,19 @@ private:
     Found found_ = Found::None;
     bool readOnly_ = false;
     bool backupDone_ = false;
-    // The save at path_ was written by the image owner_ (not this one), and
-    // is kept under that image's name before anything replaces it.
+    // The save at path_ was written by the image owner_ (not this one).
     bool othersSave_ = false;
     uint32_t owner_ = 0;
+    std::string own_; // the image's own kept file
+    Own ownState_ = Own::None;
+    // The game started from its own file, which is not at the plain name
+    // yet: it goes there at shutdown even when nothing changed.
+    bool pending_ = false;
+    // The memory the game started with when it came from its own file: a
+    // save at the plain name without a record that holds anything else is
+    // some image's of this name, which cannot be told, and is not replaced.
+    std::vector<uint8_t> ownStart_;
+    std::string ownWhy_; // why that file cannot be used
     unsigned mode_ = 0644;
     std::string why_; // why the file found at start cannot be used
     std::string note_;

@@ -176,7 +176,8 @@ bool ConsoleModule::CheckState()
         return any;
     uint32_t const image = m_machine.imageCrc();
     for (int slot = 1; slot <= kStateSlots; ++slot)
-        m_stateExists[slot - 1] = ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image);
+        m_stateExists[slot - 1] = ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image,
+                                                              m_machine.stateImage);
     return std::find(std::begin(m_stateExists), std::end(m_stateExists), 1) != std::end(m_stateExists);
 }
 

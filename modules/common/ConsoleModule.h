@@ -80,18 +80,20 @@ public:
     // Without a running file: false and nothing else. Otherwise the
     // engine is paused around the machine's writer (with GetStateName of
     // the slot) and CheckState; true when the writer succeeded and the
-    // slot's file exists. Another image's state in the slot is kept under
-    // that image's name first (StateSlots.h); the user hears of it, or of
-    // why it could not be kept, and then nothing is written.
+    // slot has the state. The state is written under the image's own name
+    // first and another image's state in the slot kept under that image's
+    // name (StateSlots.h); the user hears of it, or of why the state stayed
+    // under the image's own name.
     bool SaveState(int slot) override;
     // The sound is closed and set up again, then the machine's reader with
-    // GetStateName of the slot, or the image's own kept state when the
-    // slot holds another image's; its result is returned. A refused file is
+    // GetStateName of the slot, or the image's own kept state when it has
+    // one; its result is returned. A refused file is
     // told in one message naming the slot, the file and the reason; the
     // game runs on as it was.
     bool LoadState(int slot) override;
-    // A slot has a state when its file exists, or the running image's own
-    // kept state of it.
+    // A slot has a state when the running image has one there: its own
+    // kept state, or a file in the slot of its own or without a record. A
+    // slot that holds only another image's state is empty for it.
     bool CheckState() override;
     // Shows the module's settings page.
     void ShowProperties() override;

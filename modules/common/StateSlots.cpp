@@ -50,50 +50,96 @@ std::string ImageStateName(const std::string &path, uint32_t image)
     return ImageFileName(path, slotted ? path.size() - dash : 0, image);
 }
 
-std::string StateToLoad(const std::string &path, uint32_t image, StateRecordReader read)
+std::string StateToLoad(const std::string &path, uint32_t image, StateRecordReader)
 {
-    uint32_t owner = 0;
-    const bool recorded = read(path.c_str(), owner);
-    if ((recorded && owner == image) || (!recorded && Exists(path)))
-        return path;
     const std::string own = ImageStateName(path, image);
     return Exists(own) ? own : path;
 }
 
-bool SlotHasState(const std::string &path, uint32_t image)
+bool SlotHasState(const std::string &path, uint32_t image, StateRecordReader read)
 {
-    return Exists(path) || Exists(ImageStateName(path, image));
+    uint32_t owner = 0;
+    if (Exists(ImageStateName(path, image)))
+        return true;
+    return read(path.c_str(), owner) ? owner == image : Exists(path);
 }
 
 bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader read, StateWriter write,
                     std::string &note)
 {
     note.clear();
+    // First the state is made whole under the image's own name. An own file
+    // that is not the image's state is kept aside first; where nothing can
+    // be written at that name (a folder), the state goes to the plain name.
+    const std::string own = ImageStateName(path, image);
     uint32_t owner = 0;
-    std::string kept;
-    bool first = false;
-    if (read(path.c_str(), owner) && owner != image) {
-        kept = ImageStateName(path, owner);
-        first = !Exists(kept);
-        if (!Zorvan::KeepBackup(path, kept)) {
-            note = "The state could not be saved to " + path + ": the state there, which another image of the same "
-                   "name saved, could not first be kept as " + kept + " (" + std::strerror(errno) +
-                   "); it is as it was.";
+    std::string ownKeptAs;
+    bool direct = false;
+    struct stat st;
+    if (lstat(own.c_str(), &st) == 0 && !(read(own.c_str(), owner) && owner == image)) {
+        ownKeptAs = Zorvan::LinkAsDamaged(own);
+        direct = ownKeptAs.empty();
+    }
+    if (!direct && !write(own.c_str()))
+        return false;
+    auto keptOnly = [&](const std::string &why) {
+        note = "The state could not be saved to " + path + " (" + why + "); it is kept as " + own +
+               " instead, and loads from there.";
+        return false; // not written at its name, which is as it was
+    };
+
+    // What stands at the plain name is judged now, under the folder's lock.
+    Zorvan::FolderLock lock(Zorvan::FolderOfPath(path));
+    if (lock.Busy()) {
+        if (direct) {
+            note = "The state could not be saved to " + path + ": another program is writing a state there.";
             return false;
         }
+        return keptOnly("another program is writing a state there at the moment");
     }
-    if (!write(path.c_str())) {
-        // The state is still at its name: a second name made for it now goes
-        // again (so the user is told of it when it is made for good).
-        if (first)
-            unlink(kept.c_str());
-        return false;
+    std::string kept;
+    if (read(path.c_str(), owner) && owner != image) {
+        const std::string theirs = ImageStateName(path, owner);
+        uint32_t keptOwner = 0;
+        if (!(read(theirs.c_str(), keptOwner) && keptOwner == owner)) {
+            // A name free now takes the state only while it stays free: that
+            // image's own state may be written there (outside the lock).
+            const bool first = !Exists(theirs);
+            bool made = false, keptThere = false;
+            if (first) {
+                made = Zorvan::LinkAsNew(path, theirs);
+                keptThere = made || errno == EEXIST;
+            } else if (!Zorvan::LinkAsDamaged(theirs).empty()) {
+                keptThere = Zorvan::KeepBackup(path, theirs);
+            }
+            if (!keptThere) {
+                const std::string why = "the state there, which another image of the same name saved, could not "
+                                        "first be kept as " + theirs + " (" + std::strerror(errno) + ")";
+                if (!direct) 
+                    return keptOnly(why);
+                note = "The state could not be saved to " + path + ": " + why + "; it is as it was.";
+                return false;
+            }
+            if (made)
+                kept = theirs;
+        }
     }
-    // The image's own kept state is older than the one it has just written.
-    unlink(ImageStateName(path, image).c_str());
-    if (first)
+    if (direct ? !write(path.c_str()) : Zorvan::PutInPlace(own, path, "") != Zorvan::WriteResult::Written) {
+        const std::string why = "it could not be put in place (" + std::string(std::strerror(errno)) + ")";
+        // The other's state is still at its name: its second name goes again
+        // (so the user is told of it when it is made for good).
+        if (!kept.empty())
+            Zorvan::RemoveFile(kept);
+        return direct ? false : keptOnly(why);
+    }
+    if (!direct)
+        Zorvan::RemoveFile(own);
+    if (!kept.empty())
         note = "The state file " + path + " held a state of another image of the same name; that state is now kept "
                "as " + kept + ", and that image loads it from there.";
+    if (!ownKeptAs.empty())
+        note += std::string(note.empty() ? "" : " ") + "The file " + own + " was not a state of this image; it has "
+                "been moved aside as " + ownKeptAs + ".";
     return true;
 }
 

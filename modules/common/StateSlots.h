@@ -1,14 +1,15 @@
 // The state slots of two images of one file name, kept apart the way their
-// battery files are. A slot's plain name "<game>-<n>.state" stays the one
-// of the common case, and the state files' bytes stay as the consoles write
-// them: each console's header already records the CRC-32 of the image a
-// state was saved from. Before an image's state replaces a state that
-// another image saved, that state is kept as "<game>.<its image's CRC>-<n>.state"
-// (one file per image and slot); an image whose plain slot holds another
-// image's state loads its own such file; and an image that writes its own
-// plain slot removes its kept file, older now. A state without a record
-// is used and replaced as any state is: the record only ever keeps a state,
-// never refuses one.
+// battery files are, by one policy. A slot's plain name "<game>-<n>.state"
+// stays the one of the common case, and the state files' bytes stay as the
+// consoles write them: each console's header already records the CRC-32 of
+// the image a state was saved from. A state is written first under the
+// image's own name "<game>.<image's CRC>-<n>.state", then put at the plain
+// name, and the own file goes once it is there: a program killed at any
+// step leaves the image's latest state in a file it loads. Another image's
+// state at the plain name is kept under that image's own name first, unless
+// that file is already its state. A state without a record is used and
+// replaced as any state is: the record only ever keeps a state, never
+// refuses one.
 #pragma once
 
 #include <cstddef>
@@ -38,21 +39,22 @@ bool ReadStateHeaderRecord(const std::string &path, const uint8_t (&magic)[5], u
 // plain name is path: "<game>-<n>.state" gives "<game>.<image>-<n>.state".
 std::string ImageStateName(const std::string &path, uint32_t image);
 
-// The file the image loads for the slot named path: path when it holds the
-// image's state or a file without a record; else (another image's state,
-// or no file) the image's kept file when there is one; else path (whose
-// reader refuses another game's state).
+// The file the image loads for the slot named path: its own kept file when
+// there is one (a damaged one too: its reader then says why, naming it),
+// else path (whose reader refuses another game's state).
 std::string StateToLoad(const std::string &path, uint32_t image, StateRecordReader read);
 
-// Whether the image has a file to load for the slot named path: path, or
-// its kept file.
-bool SlotHasState(const std::string &path, uint32_t image);
+// Whether the image has a state of its own for the slot named path: its
+// kept file, or a file at path that holds its state or no record at all. A
+// slot holding only another image's state is empty for this one.
+bool SlotHasState(const std::string &path, uint32_t image, StateRecordReader read);
 
-// Writes the image's state to the slot named path with write, first keeping
+// Writes the image's state to the slot named path with write, keeping
 // another image's state found there under that image's name. False when
-// the state was not written: the keeping or the write failed, and every
-// file is as it was. note gets what the user must hear (empty: nothing): a
-// state newly kept, with both names, or why the keeping failed.
+// the state was not written at path, which is then as it was (the state may
+// still have been kept under the image's own name: note then says so).
+// note gets what the user must hear (empty: nothing): a state newly kept,
+// with both names, or why the state stayed under the image's own name.
 bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader read, StateWriter write,
                     std::string &note);
 

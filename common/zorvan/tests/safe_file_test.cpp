@@ -327,55 +327,47 @@ TEST_F(SafeFileTest, ABackupIsTakenOnlyOnceTheNewFileIsInPlace)
 
 // Names past the limit on one name are cut to it, always the same way,
 // keeping their end and whole characters; names that fit stay as they are.
+// The shortened names are pinned: saves already written under them must be
+// found again, so the hash and the cut may never change.
 TEST_F(SafeFileTest, LongNamesAreShortenedTheSameWayEveryTime)
 {
     std::string const e = "\xC3\xA9"; // two bytes, one character
+    auto repeat = [](std::string const &part, size_t times) {
+        std::string text;
+        while (times-- > 0)
+            text += part;
+        return text;
+    };
     struct Case {
         std::string name;
         size_t keep;
-        bool shortened;
+        std::string expected; // the name as every earlier version made it
     } const cases[] = {
-        {std::string(250, 'a') + ".save", 5, false},
-        {std::string(251, 'a') + ".save", 5, true},
-        {std::string(240, 'a') + ".save.12345-67.tmp", 13, true},
-        {std::string(300, 'b') + "-3.state", 8, true},
-        {[&] {
-             std::string n;
-             while (n.size() < 300)
-                 n += e;
-             return n + ".save";
-         }(),
-         5, true},
-        {std::string(260, 'c'), 400, true}, // more kept than fits
+        {std::string(250, 'a') + ".save", 5, std::string(250, 'a') + ".save"},
+        {std::string(251, 'a') + ".save", 5, std::string(241, 'a') + "~cc693549.save"},
+        {std::string(240, 'a') + ".save.12345-67.tmp", 13, std::string(233, 'a') + "~ca797898.12345-67.tmp"},
+        {std::string(300, 'b') + "-3.state", 8, std::string(238, 'b') + "~1c60dd8e-3.state"},
+        // The cut falls inside a character: the whole character goes.
+        {repeat(e, 150) + ".save", 5, repeat(e, 120) + "~4b38834c.save"},
+        {std::string(260, 'c'), 400, "~9464b299" + std::string(246, 'c')}, // more kept than fits
     };
     for (Case const &c : cases) {
         std::string const path = "/saves/" + c.name;
         std::string const fitted = FitName(path, c.keep);
         SCOPED_TRACE(c.name.size());
-        EXPECT_EQ(fitted, FitName(path, c.keep)) << "the same every time";
-        EXPECT_EQ(fitted.rfind("/saves/", 0), 0u);
-        std::string const name = fitted.substr(7);
-        if (!c.shortened) {
-            EXPECT_EQ(fitted, path);
-            continue;
-        }
-        EXPECT_EQ(name.size() <= LongestName && name.size() >= LongestName - 1, true) << name.size();
-        size_t const kept = std::min(c.keep, LongestName - 9);
-        EXPECT_EQ(name.substr(name.size() - kept), c.name.substr(c.name.size() - kept));
-        EXPECT_EQ(name[name.size() - kept - 9], '~');
-        // Only whole characters stay before the mark.
-        std::string const head = name.substr(0, name.size() - kept - 9);
-        EXPECT_EQ(c.name.rfind(head, 0), 0u);
-        EXPECT_NE(uint8_t(c.name[head.size()]) & 0xC0, 0x80);
+        EXPECT_EQ(fitted, "/saves/" + c.expected);
+        EXPECT_LE(c.expected.size(), LongestName);
         // A name that differs only in what was cut away gets another name.
+        size_t const mark = c.expected.find('~');
+        if (mark == std::string::npos)
+            continue;
         std::string other = path;
-        other[7 + head.size()] ^= 1;
+        other[7 + mark] ^= 1;
         EXPECT_NE(FitName(other, c.keep), fitted);
     }
     EXPECT_EQ(NameWith("/s/game.save", ".bak"), "/s/game.save.bak");
-    std::string const bak = NameWith("/s/" + std::string(251, 'a') + ".save", ".bak");
-    EXPECT_EQ(bak.size(), 3 + LongestName);
-    EXPECT_TRUE(bak.ends_with(".save.bak")) << bak;
+    EXPECT_EQ(NameWith("/s/" + std::string(251, 'a') + ".save", ".bak"),
+              "/s/" + std::string(237, 'a') + "~642717c5.save.bak");
 }
 
 // Only regular files are read: a named pipe with no writer is refused at

@@ -8,6 +8,7 @@
 //   bak=1    the backup; damaged=7 a file kept aside as no save
 // Any other name (a temporary file left behind) shows as itself.
 #include "modules/common/BatteryFile.h"
+#include "modules/common/StateSlots.h"
 
 #include "common/zorvan/SafeFile.h"
 #include "tools/testsupport/ImmutableFile.h"
@@ -76,7 +77,7 @@ std::string FillOf(const Bytes &bytes)
 }
 
 // What may go wrong while a session runs.
-enum class Fault { None, TemporaryTaken, SaveImmutable };
+enum class Fault { None, TemporaryTaken, SaveImmutable, RecordDamaged };
 
 struct Session {
     char image;
@@ -217,7 +218,8 @@ const std::vector<Session> kLongNameSessions = {
     {'X', 0, 1, Fault::None, "save=1X", ""},
     {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
     {'Y', 2, 3, Fault::None, "X=2 bak=1 save=3Y", "held the save of another image"},
-    {'X', 2, 4, Fault::None, "X=2 Y=3 bak=1 save=4X", "held the save of another image"},
+    // X's own file goes once its save is at the plain name again.
+    {'X', 2, 4, Fault::None, "Y=3 bak=1 save=4X", "held the save of another image"},
 };
 
 const Case kCases[] = {
@@ -231,9 +233,11 @@ const Case kCases[] = {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          // Y has no save of its own: it starts from the one there, as any game does.
          {'Y', 1, 2, Fault::None, "X=1 save=2Y", "held the save of another image"},
-         {'X', 1, 3, Fault::None, "X=1 Y=2 save=3X", "held the save of another image"},
-         {'Y', 2, 4, Fault::None, "X=3 Y=2 save=4Y", ""},
-         {'X', 3, 5, Fault::None, "X=3 Y=4 save=5X", ""},
+         // Each image's own file goes once its save is at the plain name,
+         // so the user hears of each keeping.
+         {'X', 1, 3, Fault::None, "Y=2 save=3X", "held the save of another image"},
+         {'Y', 2, 4, Fault::None, "X=3 save=4Y", "held the save of another image"},
+         {'X', 3, 5, Fault::None, "Y=4 save=5X", "held the save of another image"},
      }},
     // A save written before records were kept is used and backed up as
     // ever; from its first replacement on, the images are told apart.
@@ -243,7 +247,7 @@ const Case kCases[] = {
      {
          {'Y', 9, 2, Fault::None, "bak=9 save=2Y", ""},
          {'X', 2, 3, Fault::None, "Y=2 bak=9 save=3X", "held the save of another image"},
-         {'Y', 2, 4, Fault::None, "X=3 Y=2 bak=9 save=4Y", "held the save of another image"},
+         {'Y', 2, 4, Fault::None, "X=3 bak=9 save=4Y", "held the save of another image"},
      }},
     // An image that only reads the other's save leaves every file alone.
     {"an image that changes nothing",
@@ -262,17 +266,19 @@ const Case kCases[] = {
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          {'Z', 0, 2, Fault::None, "X=1 save=2Z", "another image of the same name wrote it"},
-         {'X', 1, 3, Fault::None, "X=1 Z=2 save=3X", "held the save of another image"},
+         {'X', 1, 3, Fault::None, "Z=2 save=3X", "held the save of another image"},
      }},
-    // A write that fails leaves the save and the older backup as they were.
+    // A save that cannot replace the plain file leaves it and the older
+    // backup as they were, and is kept under the image's own name, where
+    // the image goes on from it.
     {"a failing write with an older backup (temporary name taken)",
      0,
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'X', 2, 3, Fault::TemporaryTaken, "bak=1 save=2X", "could not be written"},
-         {'X', 2, 4, Fault::None, "bak=2 save=4X", ""},
+         {'X', 2, 3, Fault::TemporaryTaken, "X=3 bak=1 save=2X", "is kept as"},
+         {'X', 3, 4, Fault::None, "bak=2 save=4X", ""},
      }},
     {"a failing write with an older backup (save made immutable)",
      0,
@@ -280,8 +286,21 @@ const Case kCases[] = {
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'X', 2, 3, Fault::SaveImmutable, "bak=1 save=2X", "could not be written"},
-         {'X', 2, 4, Fault::None, "bak=2 save=4X", ""},
+         {'X', 2, 3, Fault::SaveImmutable, "X=3 bak=1 save=2X", "is kept as"},
+         {'X', 3, 4, Fault::None, "bak=2 save=4X", ""},
+     }},
+    // A damaged record costs no save: X goes on from its own file, and a
+    // save without a record that X did not go on from (Y's) stays where Y
+    // finds it; Y's next save writes the record again.
+    {"a damaged record",
+     0,
+     kNothing,
+     {
+         {'X', 0, 1, Fault::None, "save=1X", ""},
+         {'Y', 1, 2, Fault::None, "X=1 save=2Y", "held the save of another image"},
+         {'X', 1, 3, Fault::RecordDamaged, "X=3 save=2", "no record of the image that wrote it"},
+         {'Y', 2, 4, Fault::None, "X=3 bak=2 save=4Y", ""},
+         {'X', 3, 5, Fault::None, "Y=4 bak=2 save=5X", "held the save of another image"},
      }},
     // Names of 200 to 255 bytes: every name made beside the save fits.
     {"a 200-byte save name", 200, kNothing, kLongNameSessions},
@@ -329,8 +348,8 @@ TEST_F(BatteryFileTest, NoSequenceOfSessionsLosesASave)
         ++n;
         c.before(save, elsewhere);
         ASSERT_FALSE(testing::Test::HasFatalFailure());
-        // What each session wrote, to be found in some file two sessions on.
-        std::vector<int> written;
+        // Each image's latest save, to be found in some file from then on.
+        std::map<char, int> latest;
         int step = 0;
         for (const Session &s : c.sessions) {
             SCOPED_TRACE("session " + std::to_string(++step) + ", image " + s.image);
@@ -340,6 +359,8 @@ TEST_F(BatteryFileTest, NoSequenceOfSessionsLosesASave)
                     blockers.push_back(Zorvan::NextTemporaryNameOf(save.string(), ahead));
             for (const fs::path &blocker : blockers)
                 fs::create_directory(blocker);
+            if (s.fault == Fault::RecordDamaged)
+                WriteAll(BatteryFile::RecordName(save.string()), Bytes{'j', 'u', 'n', 'k'});
             if (s.fault == Fault::SaveImmutable && !SetImmutable(save, true)) {
                 std::cout << "[ NOTE     ] " << c.name << ": no immutable files here; not checked\n";
                 break;
@@ -359,17 +380,39 @@ TEST_F(BatteryFileTest, NoSequenceOfSessionsLosesASave)
                 EXPECT_EQ(told, "");
             }
             EXPECT_EQ(Temporaries(), std::vector<std::string>());
-            written.push_back(saved ? s.writes : 0);
+            // A save kept only under the image's own name counts too.
+            if (s.writes != 0 && (saved || Describe(save).find(std::string(1, s.image) + '=' + std::to_string(s.writes)) != std::string::npos))
+                latest[s.image] = s.writes;
             const std::string folder = Describe(save);
-            for (size_t back = 0; back < 3 && back < written.size(); ++back) {
-                const int value = written[written.size() - 1 - back];
-                if (value) {
-                    EXPECT_NE(folder.find('=' + std::to_string(value)), std::string::npos)
-                        << value << " is in no file " << back << " sessions later";
-                }
-            }
+            for (const auto &[image, value] : latest)
+                EXPECT_NE(folder.find('=' + std::to_string(value)), std::string::npos)
+                    << "the latest save of " << image << " (" << value << ") is in no file";
         }
     }
+}
+
+// The names kept beside a save or a state, pinned as every earlier version
+// made them: files already written under them must be found again.
+TEST(KeptNames, StayAsTheyWere)
+{
+    const std::string save = "/f/" + std::string(241, 'n') + "~c451ccb8.save";
+    const std::string state = "/f/" + std::string(238, 'n') + "~72ee2c0a-3.state";
+    const uint32_t image = 0x1234abcdu;
+    const struct {
+        std::string made, expected;
+    } cases[] = {
+        {BatteryFile::RecordName("/f/game.save"), "/f/game.save.owner"},
+        {BatteryFile::ImageSaveName("/f/game.save", image), "/f/game.1234abcd.save"},
+        {BatteryFile::ImageSaveName("/f/my.game.save", image), "/f/my.game.1234abcd.save"},
+        {ImageStateName("/f/my-game.v2-3.state", image), "/f/my-game.v2.1234abcd-3.state"},
+        {BatteryFile::RecordName(save), "/f/" + std::string(235, 'n') + "~6f926576.save.owner"},
+        {BatteryFile::ImageSaveName(save, image), "/f/" + std::string(232, 'n') + "~71bb0b71.1234abcd.save"},
+        {Zorvan::NameWith(save, ".bak"), "/f/" + std::string(237, 'n') + "~dba9fb87.save.bak"},
+        {Zorvan::NameWith(save, ".damaged"), "/f/" + std::string(233, 'n') + "~f6dc34e2.save.damaged"},
+        {ImageStateName(state, image), "/f/" + std::string(229, 'n') + "~d5383097.1234abcd-3.state"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.made, c.expected);
 }
 
 } // namespace

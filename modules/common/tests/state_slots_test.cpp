@@ -53,8 +53,9 @@ const Case kCases[] = {
      0,
      {
          {'X', Do::Save, true, true, "slot=X1", ""},
-         // Y has no state of its own: the slot refuses X's, as it always did.
-         {'Y', Do::Load, false, true, "slot=X1", "The state was saved with another game"},
+         // Y has no state of its own: the slot shows empty for it, and
+         // refuses X's, as it always did.
+         {'Y', Do::Load, false, false, "slot=X1", "The state was saved with another game"},
          {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
          {'X', Do::Load, true, true, "slot=Y1 X=X1", ""},
          {'Y', Do::Load, true, true, "slot=Y1 X=X1", ""},
@@ -85,29 +86,32 @@ const Case kCases[] = {
          {'X', Do::Unrecord, true, true, "slot=old", ""},
          {'X', Do::Load, true, true, "slot=old", ""},
          {'Y', Do::Save, true, true, "slot=Y1", ""},
-         {'X', Do::Load, false, true, "slot=Y1", "The state was saved with another game"},
+         {'X', Do::Load, false, false, "slot=Y1", "The state was saved with another game"},
      }},
-    // A state that cannot be kept is not replaced: nothing is written, and
-    // the user hears why.
+    // A state that cannot be kept is not replaced: the new state stays
+    // under its image's own name, where that image loads it, and the user
+    // hears why.
     {"a keeping that fails",
      0,
      {
          {'X', Do::Save, true, true, "slot=X1", ""},
          {'X', Do::Block, true, true, "slot=X1 X=folder", ""},
-         {'Y', Do::Save, false, true, "slot=X1 X=folder", "could not first be kept as"},
-         {'X', Do::Unblock, true, true, "slot=X1", ""},
-         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
-         {'X', Do::Load, true, true, "slot=Y1 X=X1", ""},
+         {'Y', Do::Save, false, true, "slot=X1 X=folder Y=Y1", "could not first be kept as"},
+         {'Y', Do::Load, true, true, "slot=X1 X=folder Y=Y1", ""},
+         {'X', Do::Unblock, true, true, "slot=X1 Y=Y1", ""},
+         {'Y', Do::Save, true, true, "slot=Y2 X=X1", "held a state of another image"},
+         {'X', Do::Load, true, true, "slot=Y2 X=X1", ""},
      }},
-    // A write that fails after the other image's state was kept leaves the
-    // folder as it was; the user hears of the keeping when it is made for
-    // good.
-    {"a write that fails after the keeping",
+    // A slot whose file cannot be replaced leaves it as it was; the state
+    // stays under its image's own name, and the user hears of the keeping
+    // of the other's state when it is made for good.
+    {"a slot that cannot be replaced",
      0,
      {
          {'X', Do::Save, true, true, "slot=X1", ""},
-         {'Y', Do::SaveJammed, false, true, "slot=X1", "could not be saved to"},
-         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
+         {'Y', Do::SaveJammed, false, true, "slot=X1 Y=Y1", "is kept as"},
+         {'Y', Do::Load, true, true, "slot=X1 Y=Y1", ""},
+         {'Y', Do::Save, true, true, "slot=Y2 X=X1", "held a state of another image"},
      }},
     // The kept name of a name near the limit is shortened like the others,
     // the same way each time.
@@ -202,25 +206,25 @@ protected:
                 ASSERT_TRUE(module.RunFrame());
             messages.clear();
             switch (s.what) {
-            case Do::SaveJammed: {
+            case Do::SaveJammed:
+            case Do::Save: {
                 std::vector<fs::path> taken;
-                for (unsigned ahead = 0; ahead < 8; ++ahead)
+                for (unsigned ahead = 0; s.what == Do::SaveJammed && ahead < 8; ++ahead)
                     taken.push_back(Zorvan::NextTemporaryNameOf(slot.string(), ahead));
                 for (fs::path const &name : taken)
                     fs::create_directory(name);
                 EXPECT_EQ(module.SaveState(1), s.result);
                 for (fs::path const &name : taken)
                     fs::remove(name);
-                break;
-            }
-            case Do::Save: {
-                EXPECT_EQ(module.SaveState(1), s.result);
-                if (!s.result)
-                    break;
-                std::string const saved = Contents(slot);
-                ASSERT_EQ(labels.count(saved), 0u) << "two states alike";
-                labels[saved] = std::string(1, s.image) + std::to_string(++saves[s.image]);
-                crcs[s.image] = RecordedImage(console, saved);
+                // The state just written: in the slot, or under the image's
+                // own name when it could not be put there.
+                for (auto const &entry : fs::directory_iterator(slot.parent_path())) {
+                    if (entry.is_directory() || entry.path().extension() != ".state" || labels.count(Contents(entry.path())))
+                        continue;
+                    std::string const saved = Contents(entry.path());
+                    labels[saved] = std::string(1, s.image) + std::to_string(++saves[s.image]);
+                    crcs[s.image] = RecordedImage(console, saved);
+                }
                 break;
             }
             case Do::Load:

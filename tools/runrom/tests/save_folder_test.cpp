@@ -537,7 +537,7 @@ std::string Saves(const fs::path &saves, const std::string &own, const Counter &
 
 // Two images of one file name played in turn on each console, as runrom
 // plays them: each goes on from its own save, the other's is kept under
-// its image's name, and the user hears of each such file once.
+// its image's name, and the user hears of each such keeping.
 TEST_F(SaveFolderTest, TwoImagesOfOneNameEachGoOnFromTheirOwnSave)
 {
     const Counter counters[] = {
@@ -559,8 +559,10 @@ TEST_F(SaveFolderTest, TwoImagesOfOneNameEachGoOnFromTheirOwnSave)
         } sessions[] = {
             {"x", count(1) + "/161", false},
             {"y", count(2) + "/178 " + count(1) + "/161", true},
-            {"x", count(2) + "/161 " + count(1) + "/161 " + count(2) + "/178", true},
-            {"y", count(3) + "/178 " + count(2) + "/161 " + count(2) + "/178", false},
+            // An image's own file goes once its save is at the plain name
+            // again, so each keeping is told.
+            {"x", count(2) + "/161 " + count(2) + "/178", true},
+            {"y", count(3) + "/178 " + count(2) + "/161", true},
         };
         int n = 0;
         for (const auto &s : sessions) {

@@ -120,7 +120,8 @@ TEST_F(BatteryFile, AFailedWriteKeepsTheOldFile)
     WriteFile(Path("g.sav"), Pattern(0x2000));
     ASSERT_TRUE(Start(IdleCartridge().Battery(), "g.nes", Path("g.sav")));
     CpuSpace[0x6000] ^= 0xFF;
-    std::filesystem::create_directories(Zorvan::NextTemporaryNameOf(Path("g.sav")) + "/blocker");
+    for (unsigned ahead = 0; ahead < 4; ++ahead) // a save makes more than one file
+        std::filesystem::create_directories(Zorvan::NextTemporaryNameOf(Path("g.sav"), ahead) + "/blocker");
     clearConsole();
     MachineShutdown();
     EXPECT_TRUE(std::string(getConsole()).ends_with("writing...FAILED\n")) << getConsole();
