@@ -5,6 +5,7 @@
 // starts it, and nothing clipping with everything at full volume.
 #include "engine/BaseSound.h"
 #include "engine/tests/EngineSandbox.h"
+#include "modules/tavrin/module/SoundMixer.h"
 #include "modules/tavrin/testing/SoundProgram.h"
 #include "tools/testsupport/ToneCapture.h"
 
@@ -19,6 +20,10 @@ namespace {
 using namespace ZorvanEngine::Test;
 
 constexpr int kRate = 44100;
+// The host's volume of these runs (a quarter, so that nothing reaches the
+// output's bend), and the host units of one step of the console's output.
+constexpr int kVolume = 25;
+constexpr int kStepLevel = kOutputPerStep * kVolume / 100;
 
 // An engine over the plug-in copied into the sandbox's program folder.
 class TavrinPluginSandbox : public Sandbox {
@@ -39,7 +44,8 @@ protected:
 class TavrinSoundCaptureTest : public QuintarTest::WithDiskSound<TavrinPluginSandbox> {
 protected:
     // What one run left: the capture, the samples mixed up to the end of
-    // each frame, and channel A's rate after each frame.
+    // each frame (the cushion of silence before them not counted), and
+    // channel A's rate after each frame.
     struct Played {
         QuintarTest::WideCapture capture;
         std::vector<uint64_t> mixed;
@@ -68,7 +74,7 @@ protected:
         module->SaveSettings();
         engine->CloseModule(module);
         engine->GetSettings().Set(L"Sound", true, false);
-        engine->GetSettings().Set(L"Volume", 100, false);
+        engine->GetSettings().Set(L"Volume", kVolume, false);
 
         Played played;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -84,7 +90,7 @@ protected:
             EXPECT_NE(rates, nullptr);
             auto const late = QuintarTest::RunAtFramePace(frames, [&] {
                 bool const ran = active.RunFrame();
-                played.mixed.push_back(sound->m_written);
+                played.mixed.push_back(sound->m_mixed);
                 played.rateA.push_back(rates ? rates[0] : 0);
                 return ran;
             });
@@ -297,7 +303,7 @@ TEST_F(TavrinSoundCaptureTest, TheConsolesProportionsNoiseClockAndDirectSound)
     // volume counts 0-7 as one to eight eighths, the tone volume 100, 50
     // or 25%; 1 dB at most off.
     double const full = Rms(s, middle(0));
-    EXPECT_NEAR(full, 3825, 3825 * 0.12) << "a tone channel at its loudest: 60 of 512 steps";
+    EXPECT_NEAR(full, 60 * kStepLevel, 60 * kStepLevel * 0.12) << "a tone channel at its loudest: 60 of 512 steps";
     double const expected[6] = {0, -6.02, -12.04, -6.02, -12.04, -18.06};
     for (size_t k = 1; k < 6; ++k)
         EXPECT_NEAR(Decibels(Rms(s, middle(k)), full), expected[k], 1.0) << segments[k].what;
@@ -338,7 +344,7 @@ TEST_F(TavrinSoundCaptureTest, TheConsolesProportionsNoiseClockAndDirectSound)
     for (size_t i = all.first; i < all.second; ++i)
         peak = std::max(peak, std::abs(int(s[i])));
     EXPECT_GT(peak, 16000);
-    EXPECT_LE(peak, (4 * 60 + 2 * 128) * 64) << "more than the six channels at their loudest";
+    EXPECT_LE(peak, (4 * 60 + 2 * 128) * kStepLevel) << "more than the six channels at their loudest";
     EXPECT_LT(peak, 32767) << "clipped";
     std::printf("square %.0f RMS; direct sound first heard %zu samples into its frame; all at once peak %d\n", full,
                 first - blockStart, peak);
