@@ -160,13 +160,19 @@ void RenderStream(MixChannel &ch, uint32_t written, uint64_t step, int32_t *voic
         const uint64_t fresh = arrived > size / 2 ? 0 : arrived;
         const uint64_t behind = std::max<uint64_t>(needed, fresh) + kStreamMargin;
         lag = uint32_t(std::min<uint64_t>(behind, size / 2));
+        // A channel that starts plays its first sample for the margin, not
+        // what the ring held before it.
+        ch.freshFrom = ch.following ? written - lag : written - uint32_t(std::min<uint64_t>(fresh, lag));
         ch.readCount = written - lag;
         ch.following = true;
         at = 0;
     }
     const uint64_t last = uint64_t(lag - 1) << 32;
     const signed char *data = ch.waveData;
-    auto const sample = [&](uint64_t j) { return int32_t(data[(ch.readCount + uint32_t(j)) % size]); };
+    auto const sample = [&](uint64_t j) {
+        const uint32_t count = ch.readCount + uint32_t(j);
+        return int32_t(data[(int32_t(count - ch.freshFrom) < 0 ? ch.freshFrom : count) % size]);
+    };
     int32_t value = ch.held;
     for (int i = 0; i < count; ++i) {
         if (at > last)
@@ -179,6 +185,8 @@ void RenderStream(MixChannel &ch, uint32_t written, uint64_t step, int32_t *voic
     }
     const uint32_t used = uint32_t(std::min<uint64_t>(at >> 32, lag));
     ch.readCount += used;
+    if (int32_t(ch.readCount - ch.freshFrom) > 0)
+        ch.freshFrom = ch.readCount;
     ch.phase = used < lag ? uint32_t(at) : 0;
     ch.held = value;
 }
@@ -200,6 +208,7 @@ void FollowStream(MixChannel &ch, uint32_t written)
     ch.lastWritten = written;
     ch.phase = 0;
     ch.following = false;
+    ch.freshFrom = written;
     ch.held = 0;
 }
 

@@ -41,6 +41,7 @@ struct MixChannel {
     uint32_t readCount;
     uint32_t lastWritten; // the machine's count at the last block
     bool following;       // the ring's place is set
+    uint32_t freshFrom;   // the first sample written since the channel started
     int32_t held;         // the last value played, kept while nothing new comes
 };
 

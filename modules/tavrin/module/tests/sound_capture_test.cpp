@@ -43,6 +43,19 @@ protected:
 
 class TavrinSoundCaptureTest : public QuintarTest::WithDiskSound<TavrinPluginSandbox> {
 protected:
+    // Sound on at the runs' volume, every frame drawn, frames paced by the test.
+    void SoundOn()
+    {
+        ZorvanEngine::Module *module = engine->OpenModule(0);
+        module->GetSettings().Set(L"Sound", true, false);
+        module->GetSettings().Set(L"FrameSkip", 0, false);
+        module->GetSettings().Set(L"FrameSync", false, false);
+        module->SaveSettings();
+        engine->CloseModule(module);
+        engine->GetSettings().Set(L"Sound", true, false);
+        engine->GetSettings().Set(L"Volume", kVolume, false);
+    }
+
     // What one run left: the capture, the samples mixed up to the end of
     // each frame (the cushion of silence before them not counted), and
     // channel A's rate after each frame.
@@ -67,14 +80,7 @@ protected:
     Played Play(std::vector<uint8_t> const &image, int frames)
     {
         WriteFile(root / "sound.gba", std::string(image.begin(), image.end()));
-        ZorvanEngine::Module *module = engine->OpenModule(0);
-        module->GetSettings().Set(L"Sound", true, false);
-        module->GetSettings().Set(L"FrameSkip", 0, false);
-        module->GetSettings().Set(L"FrameSync", false, false);
-        module->SaveSettings();
-        engine->CloseModule(module);
-        engine->GetSettings().Set(L"Sound", true, false);
-        engine->GetSettings().Set(L"Volume", kVolume, false);
+        SoundOn();
 
         Played played;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -199,6 +205,69 @@ TEST_F(TavrinSoundCaptureTest, SquareWaveAndDirectSoundPlayAtTheirPitches)
     std::printf("square 1 %.1f Hz, wave table %.1f Hz, direct sound A %.1f Hz (%.1f from the frames' pace), "
                 "longest silence %zu samples\n",
                 square, wave, direct, console, run.capture.longestSilence);
+}
+
+// Direct sound alone from the first frame: 512 Hz at the console's pace.
+std::vector<uint8_t> DirectSoundImage()
+{
+    SoundProgram p;
+    p.Io16(0x084, 0x0080);
+    p.Io16(0x082, 0x0B04); // A at 100% to both sides, timer 0, FIFO reset
+    p.Io32(0x0BC, SoundProgram::Samples);
+    p.Io32(0x0C0, 0x040000A0);
+    p.Io16(0x0C6, 0xB640);
+    p.Io16(0x100, 0xFC00);
+    p.Io16(0x102, 0x0080);
+    p.Spin();
+    return p.Image();
+}
+
+TEST_F(TavrinSoundCaptureTest, DirectSoundKeepsItsPitchWhateverThePaceOfTheDevice)
+{
+    // Frames at 60 a second against the console's 59.73, through the disk
+    // driver at its own pace and pulling about 5 % faster: the pace may
+    // move the pitch by half a percent at most (8.7 cents), and where the
+    // faster device runs the queue dry the sound stops and starts again,
+    // never bent.
+    WriteFile(root / "direct.gba", [] {
+        auto const image = DirectSoundImage();
+        return std::string(image.begin(), image.end());
+    }());
+    SoundOn();
+    for (char const *delay : {"", "19"}) {
+        QuintarTest::ScopedEnvironment pace;
+        if (*delay)
+            pace.Set("SDL_DISKAUDIODELAY", delay);
+        ASSERT_TRUE(engine->RunFile(Wide(root / "direct.gba"))) << Console();
+        ZorvanEngine::Module &active = *engine->GetActiveModule();
+        QuintarTest::RunAtFramePace(150, [&] { return active.RunFrame(); });
+        engine->Shutdown();
+        pace.Restore();
+        QuintarTest::WideCapture const capture = QuintarTest::ReadWideCapture(capturePath);
+        auto const &s = capture.samples;
+        // Each stretch of sound longer than a tenth of a second, away from
+        // its edges (where it fades), measured on its own.
+        double weighted = 0, counted = 0;
+        for (size_t i = capture.begin; i < capture.end;) {
+            size_t end = i;
+            size_t quiet = 0;
+            while (end < capture.end && quiet < 32) {
+                quiet = s[end] == 0 ? quiet + 1 : 0;
+                ++end;
+            }
+            if (end - i > size_t(kRate / 10)) {
+                double const hertz = QuintarTest::RisingCrossingHertz(s, i + 400, end - 400, kRate);
+                weighted += hertz * double(end - i);
+                counted += double(end - i);
+            }
+            i = end;
+        }
+        ASSERT_GT(counted, kRate) << "delay " << delay;
+        double const cents = 1200 * std::log2(weighted / counted / 512);
+        EXPECT_LE(std::abs(cents), 8.7 + 1.0) << "delay '" << delay << "'";
+        std::printf("disk driver delay '%s': direct sound at %+.1f cents of 512 Hz over %.2f s of sound\n", delay,
+                    cents, counted / kRate);
+    }
 }
 
 // A program in segments, each some frames long, one after another; a
