@@ -80,16 +80,7 @@ TEST_F(RecordedSoundTest, EachKindOfToneAtItsPitchAndLevel)
              p.Io16(0x074, 0x8000 | 1792);
          },
          2097152.0 / (2048 - 1792) / 32, 1.0, NAN},
-        {"direct sound A, samples of +-100 at 16,384 a second",
-         [](SoundProgram &p) {
-             p.Io16(0x084, 0x0080);
-             p.Io16(0x082, 0x0B04); // A at 100% to both sides, timer 0, FIFO reset
-             p.Io32(0x0BC, SoundProgram::Samples);
-             p.Io32(0x0C0, 0x040000A0);
-             p.Io16(0x0C6, 0xB640);
-             p.Io16(0x100, 0xFC00);
-             p.Io16(0x102, 0x0080);
-         },
+        {"direct sound A, samples of +-100 at 16,384 a second", [](SoundProgram &p) { p.PlayDirectSoundA(); },
          16384.0 / 32, 1.0, SquareDbfs(100)},
     };
     for (Case const &c : cases) {

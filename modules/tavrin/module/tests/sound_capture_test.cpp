@@ -211,13 +211,7 @@ TEST_F(TavrinSoundCaptureTest, SquareWaveAndDirectSoundPlayAtTheirPitches)
 std::vector<uint8_t> DirectSoundImage()
 {
     SoundProgram p;
-    p.Io16(0x084, 0x0080);
-    p.Io16(0x082, 0x0B04); // A at 100% to both sides, timer 0, FIFO reset
-    p.Io32(0x0BC, SoundProgram::Samples);
-    p.Io32(0x0C0, 0x040000A0);
-    p.Io16(0x0C6, 0xB640);
-    p.Io16(0x100, 0xFC00);
-    p.Io16(0x102, 0x0080);
+    p.PlayDirectSoundA();
     p.Spin();
     return p.Image();
 }
