@@ -9,18 +9,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <thread>
 
 namespace ZorvanEngine {
 
 std::mutex BaseSound::s_lock;
+SoundRecorder *BaseSound::s_recorder = nullptr;
 
 namespace {
 
-// Frames of sound kept queued, in hundredths of a frame.
-constexpr int kLowMark = 375;
-constexpr int kHighMark = 625;
+// Frames of sound kept queued at the device: the marks, and the cushion of
+// silence a dry queue starts again behind (their middle).
+constexpr double kLowMark = 3.75;
+constexpr double kHighMark = 6.25;
+constexpr double kCushion = (kLowMark + kHighMark) / 2;
+// Past this the host runs fast: frames are dropped until the queue is back
+// at the cushion.
+constexpr double kDropMark = 2 * kHighMark;
+// Frames over which the queue is smoothed (two seconds at 60 a second).
+constexpr double kSmoothingFrames = 120;
 // Frames of sound per output block.
 constexpr int kFramesPerBlock = 2;
 
@@ -30,7 +39,9 @@ BaseSound::BaseSound(Module *owner)
     : m_blockCount(0), m_playedLast(0), m_queued(0), m_toWrite(0), m_timer(1000000), m_module(owner),
       m_ringIndex(0), m_blockSamples(0), m_blockBytes(0), m_freeBlocks(0), m_written(0), m_lastPosition(0),
       m_gain(1.0f), m_stereo(false), m_rate(0), m_bits(0), m_bytesPerSecond(0), m_blockAlign(0), m_fps(60),
-      m_channelCount(0), m_enabledCount(0), m_channelEnabled(nullptr), m_noise(false), m_volume(0)
+      m_channelCount(0), m_enabledCount(0), m_channelEnabled(nullptr), m_noise(false), m_volume(0),
+      m_frameRate(0), m_pace(1.0), m_queueAverage(0), m_mixed(0), m_sampleCarry(0), m_fadeInNext(false),
+      m_fadeOutLast(false), m_dropping(false)
 {
 }
 
@@ -54,18 +65,28 @@ int BaseSound::FrameSamples(int rate, int fps)
     return fps > 0 ? rate / fps : 0;
 }
 
-int BaseSound::SamplesToWrite(int queued, int frameSamples)
+double BaseSound::PaceFor(double averageQueued, double frameSamples)
 {
-    int const low = frameSamples * kLowMark / 100;
-    int const high = frameSamples * kHighMark / 100;
-    if (queued < low)
-        return frameSamples + (low - queued);
-    if (queued > high) {
-        int const excess = queued - high;
-        return excess < frameSamples ? frameSamples - excess : 0;
-    }
-    return frameSamples;
+    if (frameSamples <= 0)
+        return 1.0;
+    double const halfRange = (kHighMark - kCushion) * frameSamples;
+    double const off = std::clamp((averageQueued - kCushion * frameSamples) / halfRange, -1.0, 1.0);
+    return 1.0 - kMaxPaceChange * off;
 }
+
+void BaseSound::SetRecorder(SoundRecorder *recorder) { s_recorder = recorder; }
+
+double BaseSound::FrameRate() const { return m_frameRate > 0 ? m_frameRate : double(m_fps); }
+
+int BaseSound::TakeSamples(double samples)
+{
+    m_sampleCarry += samples;
+    int const whole = std::max(0, static_cast<int>(m_sampleCarry));
+    m_sampleCarry -= whole;
+    return whole;
+}
+
+int BaseSound::FadeFrames() const { return std::max(1, m_rate / Platform::AudioDevice::kFadeDivisor); }
 
 void BaseSound::WaveOutCallback(void *instance)
 {
@@ -108,13 +129,20 @@ void BaseSound::Open(int rate, int bits, bool stereo)
     rate = ClampRate(rate);
     int const channels = stereo ? 2 : 1;
 
-    auto device = std::make_unique<Platform::AudioDevice>();
-    Platform::AudioDevice::Result const result =
-        device->open(rate, bits, channels, &BaseSound::WaveOutCallback, &m_freeBlocks);
-    if (result != Platform::AudioDevice::Ok) {
-        // A line of its own: the start goes on writing after it.
-        Zorvan::printConsole("%s\n", Platform::AudioDevice::errorText(result));
-        CloseDevice();
+    // A recording needs no device.
+    std::unique_ptr<Platform::AudioDevice> device;
+    if (!s_recorder) {
+        device = std::make_unique<Platform::AudioDevice>();
+        Platform::AudioDevice::Result const result =
+            device->open(rate, bits, channels, &BaseSound::WaveOutCallback, &m_freeBlocks);
+        if (result != Platform::AudioDevice::Ok) {
+            // A line of its own: the start goes on writing after it.
+            Zorvan::printConsole("%s\n", Platform::AudioDevice::errorText(result));
+            CloseDevice();
+            return;
+        }
+    } else if (bits != 8 && bits != 16) {
+        Zorvan::printConsole("%s\n", Platform::AudioDevice::errorText(Platform::AudioDevice::BadFormat));
         return;
     }
 
@@ -131,7 +159,10 @@ void BaseSound::Open(int rate, int bits, bool stereo)
         m_blockBytes = m_blockSamples * m_blockAlign;
         m_blockCount = m_freeBlocks = m_ringIndex = 0;
         m_playedLast = m_queued = m_toWrite = 0;
-        m_written = m_lastPosition = 0;
+        m_written = m_lastPosition = m_mixed = 0;
+        m_pace = 1.0;
+        m_queueAverage = m_sampleCarry = 0;
+        m_fadeInNext = m_fadeOutLast = m_dropping = false;
     }
 
     delete[] m_channelEnabled;
@@ -193,19 +224,65 @@ void BaseSound::Resume()
 
 void BaseSound::Trigger()
 {
-    if (!IsOpen() || !m_waveOut)
+    if (!IsOpen())
+        return;
+    double const frameSamples = double(m_rate) / FrameRate();
+    if (s_recorder) {
+        m_toWrite = TakeSamples(frameSamples);
+        MixAway(m_toWrite);
+        return;
+    }
+    if (!m_waveOut)
         return;
     uint64_t const position = m_waveOut->position();
     m_playedLast = static_cast<int>(position - m_lastPosition);
     m_queued = static_cast<int>(m_written - position);
     m_lastPosition = position;
 
-    BaseVideo const *video = m_module ? m_module->GetVideo() : nullptr;
-    int fps = video ? video->GetGameFps() : 0;
-    if (fps <= 0)
-        fps = m_fps;
-    m_toWrite = SamplesToWrite(m_queued, FrameSamples(m_rate, fps));
+    if (m_queued <= 0) {
+        // Nothing left to play (the start, or the host stalled): a cushion
+        // of silence first, and what was playing, if anything, comes back
+        // fading in (the device faded it out).
+        int const cushion = static_cast<int>(kCushion * frameSamples - frameSamples);
+        QueueBlocks(static_cast<unsigned>(std::max(cushion, 0)), true);
+        m_fadeInNext = m_mixed > 0;
+        m_dropping = false;
+        m_queueAverage = kCushion * frameSamples;
+    } else {
+        m_queueAverage += (m_queued - m_queueAverage) / kSmoothingFrames;
+    }
+    m_pace = PaceFor(m_queueAverage, frameSamples);
+    m_toWrite = TakeSamples(frameSamples * m_pace);
+
+    if (m_dropping) {
+        if (m_queued > kCushion * frameSamples) {
+            MixAway(m_toWrite);
+            return;
+        }
+        m_dropping = false;
+        m_fadeInNext = true;
+    } else if (m_queued > kDropMark * frameSamples) {
+        m_dropping = true;
+        m_fadeOutLast = true;
+    }
     WriteAudio(static_cast<unsigned>(m_toWrite));
+}
+
+void BaseSound::MixAway(int samples)
+{
+    int const chunk = std::max(m_blockSamples, 1);
+    m_scratch.resize(static_cast<size_t>(chunk * m_blockAlign));
+    while (samples > 0) {
+        int const wanted = std::min(chunk, samples);
+        int const count = std::min(Mix(m_scratch.data(), wanted), wanted);
+        if (count <= 0)
+            break;
+        if (s_recorder)
+            s_recorder->Append(m_rate, m_bits, m_stereo ? 2 : 1, m_scratch.data(),
+                               static_cast<size_t>(count * m_blockAlign));
+        m_mixed += static_cast<uint64_t>(count);
+        samples -= count;
+    }
 }
 
 void BaseSound::UpdateSettings()
@@ -261,7 +338,9 @@ bool BaseSound::AddBlock()
     return true;
 }
 
-void BaseSound::WriteAudio(unsigned samples)
+void BaseSound::WriteAudio(unsigned samples) { QueueBlocks(samples, false); }
+
+void BaseSound::QueueBlocks(unsigned samples, bool silence)
 {
     if (!IsOpen() || !m_waveOut || m_blockSamples <= 0)
         return;
@@ -276,15 +355,33 @@ void BaseSound::WriteAudio(unsigned samples)
     }
     uint64_t const room = static_cast<uint64_t>(freeBlocks()) * static_cast<uint64_t>(m_blockSamples);
     int64_t remaining = static_cast<int64_t>(std::min<uint64_t>(samples, room));
+    int const channels = m_stereo ? 2 : 1;
+    int const fade = FadeFrames();
     // A block that Mix filled only in part still takes a whole block, so
     // the free count is checked again before every block: a block still
     // queued at the device is never written over.
     while (remaining > 0 && freeBlocks() > 0) {
         Block &block = *m_blocks[static_cast<size_t>(m_ringIndex)];
         int const wanted = static_cast<int>(std::min<int64_t>(m_blockSamples, remaining));
-        int const count = std::min(Mix(block.data.get(), wanted), wanted);
-        if (count <= 0)
-            break;
+        int count = wanted;
+        if (silence) {
+            std::memset(block.data.get(), m_bits == 8 ? 0x80 : 0, static_cast<size_t>(wanted * m_blockAlign));
+        } else {
+            count = std::min(Mix(block.data.get(), wanted), wanted);
+            if (count <= 0)
+                break;
+            m_mixed += static_cast<uint64_t>(count);
+            if (m_fadeInNext) {
+                Platform::AudioDevice::fade(block.data.get(), std::min(count, fade), m_bits, channels, true, 0, fade);
+                m_fadeInNext = false;
+            }
+            if (m_fadeOutLast && remaining - count <= 0) {
+                int const n = std::min(count, fade);
+                Platform::AudioDevice::fade(block.data.get() + (count - n) * m_blockAlign, n, m_bits, channels,
+                                            false, 0, n);
+                m_fadeOutLast = false;
+            }
+        }
         block.recorded = count * m_blockAlign;
         m_written += static_cast<uint64_t>(count);
         {

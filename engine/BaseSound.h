@@ -1,9 +1,22 @@
 // The base of every module's sound class. The subclass only mixes samples
-// (Mix); the base owns the output device, a growing ring of output blocks
-// and the rate control that keeps between about 3.75 and 6.25 frames of
-// sound queued, so that playback neither starves nor lags whatever the real
-// frame rate of the emulation. The module calls Trigger once per emulated
-// frame.
+// (Mix); the base owns the output device and a growing ring of output
+// blocks. The module calls Trigger once per emulated frame, and each frame
+// is mixed as the emulated time it lasts (m_frameRate): sound keeps to the
+// console, not to the host.
+//
+// The host's frames and the device's clock never quite agree with the
+// console's, so the base keeps the queue at the device between a low and a
+// high mark (3.75 and 6.25 frames) with one slow correction: its pace
+// (m_pace) moves the samples mixed a frame by half a percent at most,
+// following the queue smoothed over seconds, and a mixer that plays
+// sampled sound at a fixed ratio divides that ratio by it. A queue that ran
+// dry (the host stalled, the game was paused) starts again behind a cushion
+// of silence, with the sound fading in; one that grows far past the high
+// mark (the host runs fast) fades out and drops frames until it is back in
+// range. The device fades out a queue that runs dry.
+//
+// With a recorder installed (SetRecorder) no device is opened and every
+// mixed sample goes to the recorder at a pace of exactly 1.
 //
 // Threads: the device's completion call arrives on SDL's audio thread and
 // changes only the free-block count, under a lock shared by all sound
@@ -14,6 +27,7 @@
 #pragma once
 
 #include "engine/PreciseTimer.h"
+#include "engine/SoundRecorder.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,10 +74,16 @@ public:
     // address of m_freeBlocks.
     static void WaveOutCallback(void *instance);
 
-    // Rate control: samples of one frame at the given rate and frame rate.
+    // Samples of one frame at the given rate and frame rate.
     static int FrameSamples(int rate, int fps);
-    // Samples to write with `queued` samples still waiting at the device.
-    static int SamplesToWrite(int queued, int frameSamples);
+    // The pace for a queue that holds `averageQueued` samples, smoothed, with
+    // frames of `frameSamples`: 1 in the middle of the marks, 0.5 % less at
+    // the high mark and above, 0.5 % more at the low mark and below.
+    static double PaceFor(double averageQueued, double frameSamples);
+    static constexpr double kMaxPaceChange = 0.005;
+
+    // Every sound opened from now on records into `recorder` (null: plays).
+    static void SetRecorder(SoundRecorder *recorder);
     // A rate or volume read from the settings, brought into range.
     static int ClampRate(int rate);
     static int ClampVolume(int volume);
@@ -106,8 +126,26 @@ public:
     bool *m_channelEnabled;
     bool m_noise;
     int m_volume;
+    // The console's frames a second of emulated time, set by the subclass;
+    // 0 takes the nominal m_fps.
+    double m_frameRate;
+    // Samples mixed a frame against the frame's emulated time: 1 +/- 0.5 %.
+    double m_pace;
+    // The queue at the device, smoothed over seconds.
+    double m_queueAverage;
+    // Samples mixed since Open (the cushions of silence not counted).
+    uint64_t m_mixed;
 
 private:
+    // Frames of emulated time a second.
+    double FrameRate() const;
+    // The whole samples of `samples` more, the fraction carried to the next frame.
+    int TakeSamples(double samples);
+    // Blocks of `samples` mixed samples, or of silence, queued at the device.
+    void QueueBlocks(unsigned samples, bool silence);
+    // `samples` mixed into the recorder, or into nothing.
+    void MixAway(int samples);
+    int FadeFrames() const;
     // Stops and closes the device and frees the blocks, whichever module
     // is active (the destructor and failed opens must not leave a device
     // playing from freed blocks).
@@ -117,6 +155,13 @@ private:
 
     // Guards m_freeBlocks and the block ring against the completion call.
     static std::mutex s_lock;
+    static SoundRecorder *s_recorder;
+
+    double m_sampleCarry;
+    bool m_fadeInNext;  // the next mixed block fades in
+    bool m_fadeOutLast; // the last block of this write fades out
+    bool m_dropping;    // frames are mixed and dropped until the queue is back in range
+    std::vector<uint8_t> m_scratch;
 };
 
 } // namespace ZorvanEngine

@@ -6,6 +6,7 @@
 #include "engine/BaseSound.h"
 #include "platform/audio/AudioDevice.h"
 
+#include <algorithm>
 #include <map>
 
 namespace ZorvanEngine::Test {
@@ -20,9 +21,12 @@ public:
     int Mix(void *buffer, int samples) override
     {
         ++mixCalls;
-        // The block's previous samples must all have been played.
+        // A block's previous samples must all have been played (a buffer
+        // that is not one of the ring's blocks is never queued).
+        bool const inRing = std::any_of(m_blocks.begin(), m_blocks.end(),
+                                        [&](auto const &block) { return block->data.get() == buffer; });
         auto const last = m_lastInBlock.find(buffer);
-        if (last != m_lastInBlock.end() && m_waveOut && m_waveOut->position() < last->second)
+        if (inRing && last != m_lastInBlock.end() && m_waveOut && m_waveOut->position() < last->second)
             ++overwrites;
         int count = samples;
         if (shortMixEvery > 0 && mixCalls % shortMixEvery == 0 && count > 7)

@@ -112,9 +112,13 @@ TEST(AudioDevice, DiskCaptureHoldsTheBlocksInOrder)
     for (uint8_t byte : captured)
         if (byte != 0x80)
             played.push_back(byte);
-    ASSERT_EQ(played.size(), 6000u);
-    for (size_t i = 0; i < played.size(); ++i)
+    // Then the queue ran dry: the last level fades out within 5 ms.
+    ASSERT_GE(played.size(), 6000u);
+    ASSERT_LE(played.size(), 6000u + 8000 / AudioDevice::kFadeDivisor);
+    for (size_t i = 0; i < 6000; ++i)
         ASSERT_EQ(played[i], 0x10 + i / 1000) << "at " << i;
+    for (size_t i = 6000; i < played.size(); ++i)
+        ASSERT_LE(std::abs(played[i] - 0x80), std::abs(played[i - 1] - 0x80)) << "at " << i;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace ZorvanEngine::Test {
@@ -42,22 +44,24 @@ protected:
     QuintarTest::ScopedEnvironment environment;
 };
 
-TEST(BaseSoundRateControl, EachFrameKeepsBetweenThreeAndSixFramesQueued)
+TEST(BaseSoundPace, HalfAPercentAtMostFollowingTheQueueBetweenTheMarks)
 {
-    int const e = BaseSound::FrameSamples(22050, 60);
-    EXPECT_EQ(e, 367);
+    EXPECT_EQ(BaseSound::FrameSamples(22050, 60), 367);
     EXPECT_EQ(BaseSound::FrameSamples(22050, 0), 0);
+    // Frames of 735 samples: the marks at 3.75 and 6.25 frames, their
+    // middle at 5.
     struct Case {
-        int queued, write;
+        double queuedFrames, pace;
     } const cases[] = {
-        {0, 367 + 1376}, {100, 367 + 1276}, {1375, 368}, {1376, 367}, {2293, 367},
-        {2294, 366},     {2400, 260},       {2659, 1},   {2660, 0},   {3000, 0},
+        {0, 1.005},    {3.75, 1.005}, {4.375, 1.0025}, {5, 1.0},
+        {5.625, 0.9975}, {6.25, 0.995}, {20, 0.995},
     };
     for (Case const &c : cases)
-        EXPECT_EQ(BaseSound::SamplesToWrite(c.queued, e), c.write) << c.queued << " queued";
+        EXPECT_NEAR(BaseSound::PaceFor(c.queuedFrames * 735, 735), c.pace, 1e-9) << c.queuedFrames;
+    EXPECT_EQ(BaseSound::PaceFor(1000, 0), 1.0);
 }
 
-TEST_F(BaseSoundTest, TriggerQueuesByTheRateControlAndGrowsTheRing)
+TEST_F(BaseSoundTest, EachFrameMixesItsTimeBehindACushionAndDropsWhenFarAhead)
 {
     SoundProbe sound(module.get());
     sound.Open(22050, 16, false);
@@ -65,29 +69,96 @@ TEST_F(BaseSoundTest, TriggerQueuesByTheRateControlAndGrowsTheRing)
     EXPECT_EQ(sound.m_blockSamples, 735);
     EXPECT_EQ(sound.m_blockBytes, 1470);
     sound.Pause(); // nothing plays: every sample written stays queued
+    double const frame = 22050.0 / 60;
 
-    struct Step {
-        int queued, toWrite, blocks;
-    } const steps[] = {
-        // A block filled in part still takes a whole block at the device.
-        {0, 1743, 3}, {1743, 367, 4}, {2110, 367, 5}, {2477, 183, 6}, {2660, 0, 6},
-    };
-    for (Step const &s : steps) {
+    // The first frame starts behind four frames of silence.
+    sound.Trigger();
+    EXPECT_EQ(sound.m_queued, 0);
+    EXPECT_EQ(sound.m_mixed, 367u);
+    EXPECT_EQ(sound.m_written, 1470u + 367u);
+
+    // Then each frame mixes its time; as the queue stays high the pace
+    // slows, by half a percent at most, and far above the high mark frames
+    // are mixed but no longer queued.
+    uint64_t mixedBefore = sound.m_mixed, writtenBefore = sound.m_written;
+    double lastPace = sound.m_pace;
+    bool dropped = false;
+    for (int k = 1; k < 60; ++k) {
         sound.Trigger();
-        EXPECT_EQ(sound.m_queued, s.queued);
-        EXPECT_EQ(sound.m_toWrite, s.toWrite);
-        EXPECT_EQ(sound.m_blockCount, s.blocks);
-        EXPECT_EQ(sound.m_playedLast, 0);
+        uint64_t const mixed = sound.m_mixed - mixedBefore, written = sound.m_written - writtenBefore;
+        EXPECT_NEAR(double(mixed), frame * sound.m_pace, 1.0) << k;
+        EXPECT_LE(sound.m_pace, lastPace + 1e-6) << k;
+        EXPECT_GE(sound.m_pace, 1 - BaseSound::kMaxPaceChange) << k;
+        if (written == 0) {
+            dropped = true;
+            EXPECT_GT(sound.m_queued, 12.5 * 367) << k;
+        } else {
+            EXPECT_FALSE(dropped) << "frames are queued again only once the queue is back at the cushion";
+            EXPECT_EQ(written, mixed) << k;
+        }
+        lastPace = sound.m_pace;
+        mixedBefore = sound.m_mixed;
+        writtenBefore = sound.m_written;
     }
-    EXPECT_EQ(sound.m_written, 2660u);
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(sound.m_written, uint64_t(14 * frame));
     EXPECT_EQ(sound.overwrites, 0);
 
+    // Played out, the queue is dry: the next frame starts behind a cushion
+    // of silence again.
     sound.Resume();
     ASSERT_TRUE(Drain(sound));
-    EXPECT_EQ(sound.Position(), 2660u);
+    uint64_t const played = sound.Position();
+    EXPECT_EQ(played, sound.m_written);
+    uint64_t const mixed = sound.m_mixed;
     sound.Trigger();
-    EXPECT_EQ(sound.m_playedLast, 2660);
+    EXPECT_EQ(sound.m_playedLast, int(played));
     EXPECT_EQ(sound.m_queued, 0);
+    EXPECT_NEAR(double(sound.m_written - played), 5 * frame, 2);
+    EXPECT_NEAR(double(sound.m_mixed - mixed), frame, 1);
+}
+
+TEST_F(BaseSoundTest, ARecordingKeepsEverySampleOfEmulatedTimeWithoutADevice)
+{
+    // Frames of a console at 59.7275 a second: 600 of them hold 10.0456 s.
+    struct Case {
+        int rate, bits;
+        bool stereo;
+    } const cases[] = {{44100, 16, false}, {22050, 8, false}, {48000, 16, true}};
+    for (Case const &c : cases) {
+        environment.Set("SDL_AUDIODRIVER", "no-such-driver"); // no device could be had
+        SoundRecorder recorder;
+        BaseSound::SetRecorder(&recorder);
+        {
+            SoundProbe sound(module.get());
+            sound.m_frameRate = 16777216.0 / 280896;
+            sound.Open(c.rate, c.bits, c.stereo);
+            ASSERT_TRUE(sound.IsOpen()) << Console();
+            EXPECT_EQ(sound.m_waveOut, nullptr);
+            for (int frame = 0; frame < 10; ++frame)
+                sound.Trigger(); // mixed, not recorded
+            recorder.SetRecording(true);
+            for (int frame = 0; frame < 600; ++frame)
+                sound.Trigger();
+            EXPECT_EQ(sound.m_pace, 1.0);
+        }
+        BaseSound::SetRecorder(nullptr);
+        size_t const align = size_t(c.bits / 8 * (c.stereo ? 2 : 1));
+        double const expected = (610 * c.rate / (16777216.0 / 280896)) - (10 * c.rate / (16777216.0 / 280896));
+        EXPECT_NEAR(double(recorder.Bytes() / align), expected, 1.0) << c.rate;
+        EXPECT_EQ(recorder.Bytes() % align, 0u);
+        fs::path const wav = root / "sound.wav";
+        ASSERT_TRUE(recorder.WriteWav(wav.string()));
+        std::ifstream in(wav, std::ios::binary);
+        std::vector<uint8_t> const file{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_EQ(file.size(), 44 + recorder.Bytes());
+        auto const word = [&](size_t at) { return uint32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24); };
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+        EXPECT_EQ(word(24), uint32_t(c.rate));
+        EXPECT_EQ(file[22], c.stereo ? 2 : 1);
+        EXPECT_EQ(file[34], c.bits);
+        EXPECT_EQ(word(40), recorder.Bytes());
+    }
 }
 
 TEST_F(BaseSoundTest, RingStopsAtFiftyBlocksAndNeverLosesOrRepeatsABlock)

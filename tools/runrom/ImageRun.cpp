@@ -1,7 +1,9 @@
 #include "tools/runrom/ImageRun.h"
 
 #include "common/zorvan/Console.h"
+#include "engine/BaseSound.h"
 #include "engine/BaseVideo.h"
+#include "engine/SoundRecorder.h"
 #include "engine/Engine.h"
 #include "engine/Module.h"
 #include "engine/QtString.h"
@@ -44,10 +46,11 @@ void PrintConsole()
         std::fprintf(stderr, "%s%s", text, text[std::strlen(text) - 1] == '\n' ? "" : "\n");
 }
 
-// Runs frame 0 untimed, then `timed` frames; the number of timed frames run
-// (fewer when the machine quits) and their seconds.
+// Runs frame 0 untimed, then `timed` frames, recording the sound of those;
+// the number of timed frames run (fewer when the machine quits) and their
+// seconds.
 int RunFrames(ZorvanEngine::Module &module, Ondrel::Input *input, std::vector<HeldKey> const &keys, int timed,
-              double &seconds)
+              ZorvanEngine::SoundRecorder &recorder, double &seconds)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
@@ -59,14 +62,17 @@ int RunFrames(ZorvanEngine::Module &module, Ondrel::Input *input, std::vector<He
             if (input && frame == key.end)
                 input->KeyEvent(key.virtualKey, false);
         }
-        if (frame == 1)
+        if (frame == 1) {
             start = Clock::now();
+            recorder.SetRecording(true);
+        }
         if (!module.RunFrame()) {
             ++frame;
             break;
         }
     }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    recorder.SetRecording(false);
     for (HeldKey const &key : keys) {
         if (input)
             input->KeyEvent(key.virtualKey, false);
@@ -99,6 +105,12 @@ int RunImage(ZorvanEngine::Engine &engine, QString const &image, RunOptions cons
         return 1;
     }
     engine.ResetConsole();
+    // Sound opened from here on is recorded, not played.
+    ZorvanEngine::SoundRecorder recorder;
+    struct Installed {
+        explicit Installed(ZorvanEngine::SoundRecorder *r) { ZorvanEngine::BaseSound::SetRecorder(r); }
+        ~Installed() { ZorvanEngine::BaseSound::SetRecorder(nullptr); }
+    } const installed(options.wav.isEmpty() ? nullptr : &recorder);
     if (!engine.RunFile(ToZorvanString(image))) {
         PrintConsole();
         std::fprintf(stderr, "runrom: %s: no module could open the image\n", imageName.constData());
@@ -119,7 +131,7 @@ int RunImage(ZorvanEngine::Engine &engine, QString const &image, RunOptions cons
     }
 
     double seconds = 0;
-    int const timed = RunFrames(module, engine.GetInput(), keys, options.frames, seconds);
+    int const timed = RunFrames(module, engine.GetInput(), keys, options.frames, recorder, seconds);
     QByteArray const name = QFileInfo(image).completeBaseName().toLocal8Bit();
     if (timed < options.frames)
         std::fprintf(stderr, "runrom: %s: the machine stopped after %d of %d timed frames\n", name.constData(),
@@ -137,6 +149,11 @@ int RunImage(ZorvanEngine::Engine &engine, QString const &image, RunOptions cons
         }
     }
     engine.Shutdown();
+    if (!options.wav.isEmpty() && !recorder.WriteWav(options.wav.toLocal8Bit().toStdString())) {
+        std::fprintf(stderr, "runrom: %s: %s\n", options.wav.toLocal8Bit().constData(),
+                     recorder.HasSound() ? "the sound could not be written" : "no sound was mixed");
+        status = 1;
+    }
     return status;
 }
 

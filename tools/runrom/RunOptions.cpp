@@ -3,7 +3,7 @@
 namespace RunRom {
 
 char const kUsage[] = "usage: runrom [--module FILE.so] [--frames N] [--png FILE] [--press FRAME:KEY[:FRAMES]]... "
-                      "[--sound] [--home DIR] IMAGE...\n";
+                      "[--sound] [--wav FILE] [--home DIR] IMAGE...\n";
 
 namespace {
 
@@ -35,7 +35,7 @@ bool ParseOptions(QStringList const &arguments, RunOptions &options, QString &er
         QString const &argument = arguments[i];
         bool const takesValue = argument == QLatin1String("--module") || argument == QLatin1String("--frames") ||
                                 argument == QLatin1String("--png") || argument == QLatin1String("--press") ||
-                                argument == QLatin1String("--home");
+                                argument == QLatin1String("--home") || argument == QLatin1String("--wav");
         if (takesValue && i + 1 >= arguments.size()) {
             error = argument + QLatin1String(" needs a value");
             return false;
@@ -58,6 +58,8 @@ bool ParseOptions(QStringList const &arguments, RunOptions &options, QString &er
             options.presses.push_back(press);
         } else if (argument == QLatin1String("--sound")) {
             options.sound = true;
+        } else if (argument == QLatin1String("--wav")) {
+            options.wav = arguments[++i];
         } else if (argument == QLatin1String("--home")) {
             options.home = arguments[++i];
         } else if (argument.startsWith(QLatin1String("--"))) {

@@ -21,6 +21,7 @@ struct RunOptions {
     QString png;
     std::vector<KeyPress> presses;
     bool sound = false;
+    QString wav; // the sound of the timed frames goes here (sound on)
     QString home;
     QStringList images;
 };

@@ -2,7 +2,7 @@
 // fast they run. Every console's tests and benchmarks use it.
 //
 //   runrom [--module FILE.so] [--frames N] [--png FILE] [--press FRAME:KEY[:FRAMES]]...
-//          [--sound] [--home DIR] IMAGE...
+//          [--sound] [--wav FILE] [--home DIR] IMAGE...
 //
 // Each IMAGE in turn is opened through the engine as the program opens a
 // file (a zip archive too), with the module's "FrameSync" off, "FrameSkip" 0
@@ -26,6 +26,11 @@
 //                      on; KEY is a key setting of the module ("vkStart") or
 //                      a virtual-key number ("13"). May be given many times.
 //   --sound            sound on (the engine's and the module's "Sound").
+//   --wav FILE         sound on, and after each image the sound of its timed
+//                      frames as a PCM WAV file in the module's sound format:
+//                      every sample, mixed as emulated time passes, whatever
+//                      the output device (none is opened). The last image's
+//                      sound is what remains.
 //   --home DIR         settings, saved states and battery files go to DIR
 //                      (made when missing); without it they go to a temporary
 //                      home that is removed when the run ends. Either way the
@@ -80,7 +85,7 @@ int Run(RunRom::RunOptions const &options)
     ZorvanEngine::Engine engine(nullptr, nullptr, &view);
     if (!RunRom::LoadRunModules(engine, options.module))
         return 1;
-    RunRom::PrepareSettings(engine, options.sound);
+    RunRom::PrepareSettings(engine, options.sound || !options.wav.isEmpty());
 
     int status = 0;
     for (QString const &image : options.images) {

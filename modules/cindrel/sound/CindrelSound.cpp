@@ -2,6 +2,7 @@
 
 #include "engine/Module.h"
 #include "modules/cindrel/machine/ModuleParts.h"
+#include "modules/cindrel/sound/SoundUnit.h"
 #include "modules/sounddriver/SoundDriver.h"
 
 #include <algorithm>
@@ -58,6 +59,9 @@ void CindrelSound::Open(int rate, int bits, bool stereo)
         BaseSound::Open(rate, bits, stereo);
     if (m_rate == 0)
         return;
+    // An NTSC frame is 29,780 cycles of the 39,375,000 / 22 Hz clock; the
+    // PAL machine runs its frames at 50 a second.
+    m_frameRate = m_fps == 60 ? 39375000.0 / 22 / 29780 : 50.0;
     m_channelVolume = std::make_unique<int[]>(kChannels);
     m_frequency = std::make_unique<int[]>(kChannels);
     m_phase = std::make_unique<uint32_t[]>(kChannels);
@@ -112,31 +116,34 @@ void CindrelSound::SetChannelWave(int channel, const signed char *samples, int c
         m_phase[channel] = 0;
 }
 
+// A period is the whole of the 32-bit phase: the step keeps the pitch to a
+// few millionths.
 void CindrelSound::MixTone(int c, int32_t *mix, int count, int volume)
 {
-    const int f = m_frequency[c];
-    if (unsigned(f) >= unsigned(m_rate) / 2)
+    const uint64_t f = unsigned(m_frequency[c]);
+    if (f >= uint64_t(unsigned(m_rate)) * FrequencyScale / 2)
         return;
-    const uint32_t step = uint32_t((uint64_t(f) << 16) / unsigned(m_rate));
+    const uint32_t step = uint32_t((f << 32) / FrequencyScale / unsigned(m_rate));
     uint32_t phase = m_phase[c];
     for (int i = 0; i < count; ++i) {
-        mix[i] += ((phase & 0x8000) ? 127 : -128) * volume;
+        mix[i] += ((phase & 0x80000000u) ? 127 : -128) * volume;
         phase += step;
     }
-    m_phase[c] = phase & 0xFFFF;
+    m_phase[c] = phase;
 }
 
 void CindrelSound::MixNoise(int c, int32_t *mix, int count, int volume)
 {
     if (!m_noise)
         return;
-    const int f = m_frequency[c];
+    const int64_t f = m_frequency[c];
+    const int64_t rate = int64_t(m_rate) * FrequencyScale;
     uint32_t step;
-    if (f > m_rate) {
-        volume = int(int64_t(m_rate) * volume / f);
+    if (f > rate) {
+        volume = int(rate * volume / f);
         step = 0x10000;
     } else {
-        step = uint32_t((uint64_t(f) << 16) / unsigned(m_rate));
+        step = uint32_t((uint64_t(f) << 16) / uint64_t(rate));
     }
     const int32_t amplitude = volume * 64;
     uint32_t phase = m_phase[c];
@@ -156,16 +163,18 @@ void CindrelSound::MixNoise(int c, int32_t *mix, int count, int volume)
     m_noiseRegister = noise;
 }
 
-// A wave sample lasts D / 32768 output samples; between two wave samples
-// the output is interpolated linearly.
+// A wave sample lasts D / 32768 output samples: the wave's own rate, or
+// its length at the channel's frequency. Between two wave samples the
+// output is interpolated linearly.
 void CindrelSound::MixWave(int c, int32_t *mix, int count, int volume)
 {
     const int n = m_waveLength[c];
     const signed char *data = m_waveData[c];
     if (n < 1 || !data)
         return;
-    uint64_t d = (uint64_t(unsigned(m_rate)) << 15) / unsigned(m_frequency[c]);
-    d /= m_waveRate[c] > 0 ? unsigned(m_waveRate[c]) : unsigned(n);
+    const uint64_t rate = uint64_t(unsigned(m_rate)) << 15;
+    uint64_t d = m_waveRate[c] > 0 ? rate / unsigned(m_waveRate[c])
+                                   : rate * FrequencyScale / (uint64_t(unsigned(m_frequency[c])) * unsigned(n));
     if (d == 0)
         d = 1;
     const uint32_t D = uint32_t(std::min<uint64_t>(d, 0x7FFFFFFF));

@@ -105,7 +105,7 @@ void WriteEnable(SoundUnitState &unit, uint8_t v)
 void SetWaveFrequency(SoundUnitState &unit, int low, int high)
 {
     const int f = low | (high & 15) << 8;
-    unit.frequency[ChWave] = f * 55 >> 7;
+    unit.frequency[ChWave] = f * 55 * FrequencyScale >> 7;
     unit.changed |= 1 << ChWave;
 }
 
@@ -125,8 +125,25 @@ const int8_t TriangleWave[32] = {0,   15,  31,  47,  63,  79,  95,   111,  127, 
 const int32_t NoiseFrequencyTable[16] = {447443, 223722, 111861, 55930, 27965, 18643, 13983, 11186,
                                          8860,   7046,   4710,   3523,  2349,  1762,  880,   440};
 
-int SquareFrequency(int timer) { return timer >= 7 ? 111861 / (timer + 1) : 0; }
-int TriangleFrequency(int timer) { return timer >= 7 ? 55930 / (timer + 1) : 0; }
+namespace {
+
+// The NTSC console's CPU clock, 39,375,000 / 22 Hz, in 1/256 Hz over 16: a
+// square's frequency for a period of one cycle, to the nearest 1/256 Hz.
+constexpr int64_t SquareClockNumerator = int64_t(39375000) * FrequencyScale;
+constexpr int64_t SquareClockDenominator = int64_t(22) * 16;
+
+int ToneFrequency(int timer, int64_t steps)
+{
+    if (timer < 7)
+        return 0;
+    const int64_t denominator = SquareClockDenominator * (timer + 1) * steps;
+    return int((SquareClockNumerator + denominator / 2) / denominator);
+}
+
+} // namespace
+
+int SquareFrequency(int timer) { return ToneFrequency(timer, 1); }
+int TriangleFrequency(int timer) { return ToneFrequency(timer, 2); }
 
 void ClockQuarterFrame(SoundUnitState &unit)
 {
@@ -190,7 +207,7 @@ void RefreshChannels(SoundUnitState &unit)
     const bool triangle = unit.lengthCounter[ChTriangle] && unit.linearCounter;
     SetChannel(unit, ChTriangle, triangle ? TriangleFrequency(unit.timer[ChTriangle]) : 0, 255);
     const bool noise = unit.lengthCounter[ChNoise] != 0;
-    SetChannel(unit, ChNoise, noise ? NoiseFrequencyTable[unit.registers[RegNoisePeriod] & 15] : 0,
+    SetChannel(unit, ChNoise, noise ? NoiseFrequencyTable[unit.registers[RegNoisePeriod] & 15] * FrequencyScale : 0,
             EnvelopeVolume(unit, ChNoise));
     // A delta sample sounds while its bytes last, and at least until the
     // push after its start so that a short one is heard at all.

@@ -83,8 +83,15 @@ inline const FrameSequence &SequenceOf(const SoundUnitState &unit)
 }
 inline int DmcPeriod(const SoundUnitState &unit) { return DmcPeriods[IsPal(unit)][unit.registers[0x10] & 15]; }
 
-// Tone frequencies of an 11-bit timer value (0 below 7): the squares', and
-// the triangle's an octave below (its sequence has 32 steps).
+// The frequencies the unit holds and hands the driver are in 1/256 Hz, so
+// that a tone keeps its pitch to a fraction of a cent even an octave below
+// the lowest timer's (whole hertz would leave low notes up to a third of a
+// semitone flat).
+inline constexpr int FrequencyScale = 256;
+
+// Tone frequencies of an 11-bit timer value (0 below 7), in 1/256 Hz: the
+// squares' the CPU clock over 16 x (timer + 1), and the triangle's an octave
+// below (its sequence has 32 steps).
 int SquareFrequency(int timer);
 int TriangleFrequency(int timer);
 

@@ -19,7 +19,7 @@ constexpr int SpareAt = 123, TailAt = 224;
 // Longer than any length, sweep or envelope the millisecond records held
 // (the longest delta sample lasts under 8 s).
 constexpr int32_t MaxTimeMs = 60000;
-constexpr int32_t MaxFrequency = 1000000;
+constexpr int32_t MaxFrequency = 1000000 * FrequencyScale;
 
 template <typename T>
 bool InRange(const T *values, int count, int64_t low, int64_t high)

@@ -132,21 +132,30 @@ void PlaySamples(uint64_t n)
 
 void Empty(DirectFifo &f) { f = DirectFifo{}; }
 
-// Overflows a second of timer t, or 0 while it is stopped.
-uint32_t OverflowRate(uint32_t t)
+// Cycles between two overflows of timer t, or 0 while it is stopped. A
+// count-up timer counts the overflows of the one below.
+uint64_t CyclesPerOverflow(uint32_t t)
 {
     if (TimerPeriod[t] == 0)
         return 0;
-    const uint32_t span = 0x10000 - TimerReload[t];
-    // A count-up timer counts the overflows of the one below.
+    const uint64_t span = 0x10000 - TimerReload[t];
     if (TimerCountdown[t] == 0 && t > 0)
-        return OverflowRate(t - 1) / span;
-    return CyclesPerSecond / uint32_t(TimerPeriod[t]) / span;
+        return CyclesPerOverflow(t - 1) * span;
+    return uint64_t(TimerPeriod[t]) * span;
+}
+
+// Overflows a second of timer t, or 0 while it is stopped.
+uint32_t OverflowRate(uint32_t t)
+{
+    const uint64_t cycles = CyclesPerOverflow(t);
+    return cycles ? uint32_t(CyclesPerSecond / cycles) : 0;
 }
 
 } // namespace
 
 uint32_t PcmTimerOf(uint32_t channel) { return (IoGet(Io::SoundCntH) >> Channels[channel].timerBit) & 1; }
+
+uint64_t PcmCyclesPerSample(uint32_t channel) { return IoPage ? CyclesPerOverflow(PcmTimerOf(channel)) : 0; }
 
 void ResetSoundFifos()
 {

@@ -60,5 +60,8 @@ void WriteFifo(uint32_t offset, uint32_t value);
 void WriteDirectSoundControl(uint32_t value);
 // The timer (0 or 1) that drives a channel.
 uint32_t PcmTimerOf(uint32_t channel);
+// Console cycles between two of the channel's samples, 0 while its timer is
+// stopped: its exact rate, which PcmRate rounds down to whole hertz.
+uint64_t PcmCyclesPerSample(uint32_t channel);
 
 } // namespace Tavrin

@@ -27,7 +27,7 @@ constexpr int32_t kHigh = 127 << 8, kLow = -128 << 8;
 
 // Samples a direct-sound channel keeps in hand behind the newest: room for
 // the interpolation and for blocks that take a little more than came.
-constexpr uint32_t kStreamMargin = 16;
+constexpr uint32_t kStreamMargin = 8;
 
 MixChannel *ChannelAt(int channel)
 {
@@ -139,59 +139,65 @@ bool RenderLoop(MixChannel &ch, int rate, int32_t *voice, int count)
     return true;
 }
 
-// A direct-sound ring behind the machine's count of samples written. The
-// machine writes at the console's pace and the host asks at its own, so
-// the mixer plays the ring at the pace the samples arrive against the
-// output the host takes (followed over some sixteen blocks), and steers a
-// little each block to keep a few samples in hand: it neither runs dry nor
-// falls behind. Behind by more than half the ring (sound just turned on, a
-// new machine) it takes up the newest samples.
-void RenderStream(MixChannel &ch, uint32_t written, int rate, int32_t *voice, int count)
+// A direct-sound ring behind the machine's count of samples written, read
+// at a fixed step: the console's rate over the output rate (and over the
+// sound base's pace), 32 fraction bits. The machine writes and the mixer
+// reads by emulated time, so the mixer stays a steady distance behind the
+// newest sample. Only when it is not where it can read (the channel just
+// started, a new machine, a change of rate that outran it) is its place set
+// anew: a frame's samples and a margin behind the newest.
+void RenderStream(MixChannel &ch, uint32_t written, uint64_t step, int32_t *voice, int count)
 {
     const uint32_t size = uint32_t(ch.waveLength);
-    const int64_t nominal = int64_t((uint64_t(uint32_t(ch.waveRate)) << 16) / uint64_t(rate));
     const uint32_t arrived = written - ch.lastWritten;
     ch.lastWritten = written;
+    uint64_t at = ch.phase;
+    // The ring samples this block reads, the one after its last included.
+    const uint64_t needed = ((at + step * uint64_t(count)) >> 32) + 1;
     uint32_t lag = written - ch.readCount;
-    if (lag > size / 2) {
-        const uint64_t need = (uint64_t(nominal) * uint64_t(count)) >> 16;
-        lag = uint32_t(std::min<uint64_t>(need + kStreamMargin, size / 2));
+    if (!ch.following || lag > size / 2 || lag < needed) {
+        // The samples queued since the last block, unless the count jumped.
+        const uint64_t fresh = arrived > size / 2 ? 0 : arrived;
+        const uint64_t behind = std::max<uint64_t>(needed, fresh) + kStreamMargin;
+        lag = uint32_t(std::min<uint64_t>(behind, size / 2));
+        // A channel that starts plays its first sample for the margin, not
+        // what the ring held before it.
+        ch.freshFrom = ch.following ? written - lag : written - uint32_t(std::min<uint64_t>(fresh, lag));
         ch.readCount = written - lag;
-        ch.phase = 0;
-        ch.pace = 0;
+        ch.following = true;
+        at = 0;
     }
-    if (ch.pace == 0 || arrived > size / 2) {
-        ch.pace = nominal;
-    } else {
-        const int64_t observed = (int64_t(arrived) << 16) / count;
-        ch.pace += (observed - ch.pace) / 16;
-    }
-    ch.pace = std::clamp<int64_t>(ch.pace, nominal / 2 + 1, nominal * 2 + 1);
-    // What would be left after the block at that pace, beyond the margin,
-    // is taken an eighth at a time.
-    const int64_t left = int64_t(lag) - ((ch.pace * count) >> 16) - int64_t(kStreamMargin);
-    const uint64_t step = uint64_t(std::clamp<int64_t>(ch.pace + left * 65536 / (8 * int64_t(count)), ch.pace / 2,
-                                                       ch.pace * 2));
-    const uint64_t last = lag ? uint64_t(lag - 1) << 16 : 0;
+    const uint64_t last = uint64_t(lag - 1) << 32;
     const signed char *data = ch.waveData;
-    auto const sample = [&](uint64_t j) { return int32_t(data[(ch.readCount + uint32_t(j)) % size]); };
-    uint64_t at = ch.phase & 0xFFFF;
+    auto const sample = [&](uint64_t j) {
+        const uint32_t count = ch.readCount + uint32_t(j);
+        return int32_t(data[(int32_t(count - ch.freshFrom) < 0 ? ch.freshFrom : count) % size]);
+    };
     int32_t value = ch.held;
     for (int i = 0; i < count; ++i) {
         if (at > last)
             at = last; // nothing newer yet: the last sample holds
-        if (lag) {
-            const uint64_t j = at >> 16;
-            const int32_t cur = sample(j), next = j + 1 < lag ? sample(j + 1) : cur;
-            value = (cur << 8) + (((next - cur) * int32_t(at & 0xFFFF)) >> 8);
-        }
+        const uint64_t j = at >> 32;
+        const int32_t cur = sample(j), next = j + 1 < lag ? sample(j + 1) : cur;
+        value = (cur << 8) + (((next - cur) * int32_t((at >> 16) & 0xFFFF)) >> 8);
         voice[i] = value;
         at += step;
     }
-    const uint32_t used = uint32_t(std::min<uint64_t>(at >> 16, lag));
+    const uint32_t used = uint32_t(std::min<uint64_t>(at >> 32, lag));
     ch.readCount += used;
-    ch.phase = used < lag ? uint32_t(at & 0xFFFF) : 0;
+    if (int32_t(ch.readCount - ch.freshFrom) > 0)
+        ch.freshFrom = ch.readCount;
+    ch.phase = used < lag ? uint32_t(at) : 0;
     ch.held = value;
+}
+
+// The step through a direct-sound ring: its rate (from the console's cycles
+// a sample, or the rate it was set with) over the output's.
+uint64_t StreamStep(MixSettings const &s, MixChannel const &ch, uint64_t cyclesPerSample)
+{
+    const double rate = cyclesPerSample ? double(kConsoleClock) / double(cyclesPerSample) : double(ch.waveRate);
+    const double pace = std::clamp(s.pace, 0.5, 2.0);
+    return uint64_t(rate / s.rate / pace * 4294967296.0);
 }
 
 // A silent direct-sound channel keeps its place at the machine's, so it
@@ -201,7 +207,8 @@ void FollowStream(MixChannel &ch, uint32_t written)
     ch.readCount = written;
     ch.lastWritten = written;
     ch.phase = 0;
-    ch.pace = 0;
+    ch.following = false;
+    ch.freshFrom = written;
     ch.held = 0;
 }
 
@@ -270,7 +277,8 @@ bool Render(MixSettings const &s, int c, int count)
         if (IsStream(c, ch)) {
             if (ch.waveLength < 2 || !ch.waveData)
                 return false;
-            RenderStream(ch, s.console.written[c - 4], s.rate, voice, count);
+            RenderStream(ch, s.console.written[c - 4], StreamStep(s, ch, s.console.cyclesPerSample[c - 4]), voice,
+                         count);
             return true;
         }
         return RenderLoop(ch, s.rate, voice, count);
@@ -284,16 +292,28 @@ bool Render(MixSettings const &s, int c, int count)
     }
 }
 
+// A host level past the knee, bent smoothly towards the limit: the slope
+// is 1 at the knee and falls as the level rises, so nothing is cut off.
+int32_t Bend(int64_t v)
+{
+    const int64_t magnitude = v < 0 ? -v : v;
+    if (magnitude <= kKnee)
+        return int32_t(v);
+    const int64_t room = 32767 - kKnee, over = magnitude - kKnee;
+    const int32_t bent = int32_t(kKnee + room * over / (room + over));
+    return v < 0 ? -bent : bent;
+}
+
 // Each side limited to the console's output range around the bias, then
 // moved to the host's level: the bias is silence.
 template <class Sample, class Put>
 void Output(MixSettings const &s, Sample *out, int count, Put put)
 {
     const int32_t bias = int32_t(s.console.soundBias & 0x3FE) * kStep;
-    const int64_t gain = int64_t(std::clamp(s.volume, 0, 100)) * 65536 / 400;
+    const int64_t gain = int64_t(std::clamp(s.volume, 0, 100)) * kOutputPerStep * 65536 / (100 * kStep);
     auto const level = [&](int32_t sum) {
         const int32_t o = std::clamp(sum + bias, 0, kTop) - bias;
-        return int32_t(std::clamp<int64_t>((o * gain) >> 16, -32768, 32767));
+        return Bend((o * gain) >> 16);
     };
     for (int i = 0; i < count; ++i) {
         const int32_t l = level(SoundMixer.left[i]), r = level(SoundMixer.right[i]);

@@ -5,6 +5,11 @@
 // control, direct sound at 50 or 100% on the sides it is routed to, around
 // the bias level, with only the final sum limited to the output range.
 // Plain code over one file-level mixer, so the hooks need no object.
+//
+// Games mix their music far below the console's full range, so the host's
+// level is kOutputPerStep of the console's 1,024 steps at 100 % volume: the
+// whole range would be several times the host's. Above kKnee the output
+// bends smoothly towards the host's limit instead of being cut off there.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,12 @@ namespace Tavrin {
 
 inline constexpr int kMixChannels = 6;
 inline constexpr int kMixBufferSamples = 8192;
+// Host units (of 32,768) of one step of the console's output at 100 %
+// volume, and the level above which the output bends.
+inline constexpr int32_t kOutputPerStep = 384;
+inline constexpr int32_t kKnee = 24576;
+// The console's clock: cycles a second.
+inline constexpr uint32_t kConsoleClock = 1u << 24;
 
 struct MixChannel {
     const signed char *waveData; // borrowed from the sender
@@ -24,10 +35,13 @@ struct MixChannel {
     uint32_t phase; // 16 fraction bits of the position in the wave
     int type;     // 0 tone, 1 half-volume tone, 2 noise, 4 wave
     // Direct sound: the machine writes its ring as the console plays it; the
-    // mixer follows, counting the samples it has read against those written.
+    // mixer reads it at the console's rate (phase: 32 fraction bits of the
+    // place between ring samples), counting the samples it has read against
+    // those written.
     uint32_t readCount;
     uint32_t lastWritten; // the machine's count at the last block
-    int64_t pace;         // samples read per output sample, 16 fraction bits; 0 = not yet known
+    bool following;       // the ring's place is set
+    uint32_t freshFrom;   // the first sample written since the channel started
     int32_t held;         // the last value played, kept while nothing new comes
 };
 
@@ -40,6 +54,9 @@ struct ConsoleMix {
     uint16_t soundBias = 0x0200;  // bits 1-9: the level of silence
     uint8_t noiseControl = 0;     // the noise channel's clock and counter width
     uint32_t written[2] = {};     // samples in direct sound A's and B's rings
+    // Console cycles between two of A's and B's samples (0: take the rate
+    // the wave was set with).
+    uint64_t cyclesPerSample[2] = {};
 };
 
 struct MixSettings {
@@ -49,6 +66,9 @@ struct MixSettings {
     int volume = 100;                      // percent
     int bits = 16;                         // 16 (signed) or 8 (unsigned) per sample
     bool stereo = false;
+    // Output samples mixed against the emulated time they stand for (the
+    // sound base's pace): direct sound plays at its rate over this.
+    double pace = 1.0;
     ConsoleMix console;
 };
 

@@ -27,8 +27,10 @@ ConsoleMix ReadConsoleMix()
     mix.soundCntX = uint16_t(IoGet(Io::SoundCntX));
     mix.soundBias = uint16_t(IoGet(SoundBias));
     mix.noiseControl = uint8_t(IoGet(NoiseControl));
-    mix.written[0] = PcmWritten[0];
-    mix.written[1] = PcmWritten[1];
+    for (uint32_t c = 0; c < 2; ++c) {
+        mix.written[c] = PcmWritten[c];
+        mix.cyclesPerSample[c] = PcmCyclesPerSample(c);
+    }
     return mix;
 }
 
@@ -39,6 +41,8 @@ TavrinSound::TavrinSound(ZorvanEngine::Module *owner) : BaseSound(owner)
     ResetSoundMixer();
     InstallMixerHooks();
     m_channelCount = kMixChannels;
+    // 228 lines of 1,232 cycles a frame.
+    m_frameRate = double(kConsoleClock) / (228 * 1232);
     PublishedSound = this;
 }
 
@@ -75,7 +79,8 @@ int TavrinSound::Mix(void *buffer, int samples)
     // is read now too.
     if (IoPage)
         PsgSync(2);
-    MixSettings const settings{m_rate, m_channelEnabled, m_noise, m_volume, m_bits, m_stereo, ReadConsoleMix()};
+    MixSettings const settings{m_rate,   m_channelEnabled, m_noise, m_volume, m_bits,
+                               m_stereo, m_pace,           ReadConsoleMix()};
     return MixSound(settings, buffer, samples);
 }
 

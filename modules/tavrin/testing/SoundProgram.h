@@ -72,6 +72,19 @@ public:
     }
     void Spin() { code.push_back(Asm::SpinArm); }
 
+    // Sound on, and direct sound A alone at 100% on both sides, fed by DMA 1
+    // from the samples at timer 0's 16,384 a second: 512 Hz.
+    void PlayDirectSoundA()
+    {
+        Io16(0x084, 0x0080);
+        Io16(0x082, 0x0B04); // FIFO A reset
+        Io32(0x0BC, Samples);
+        Io32(0x0C0, 0x040000A0);
+        Io16(0x0C6, 0xB640); // DMA 1: 32-bit, fixed destination, repeat, sound timing
+        Io16(0x100, 0xFC00);
+        Io16(0x102, 0x0080);
+    }
+
     // Installs an interrupt handler that counts each of the flags it sees
     // and acknowledges them, and enables those interrupts (IE, IME).
     void CountInterrupts(uint32_t flags)

@@ -1,12 +1,14 @@
 // The sound class's mixer on the dummy audio device: tones, noise, waves and
 // the output scaling.
 #include "modules/cindrel/sound/CindrelSound.h"
+#include "modules/cindrel/sound/SoundUnit.h"
 #include "modules/sounddriver/SoundDriver.h"
 #include "tools/testsupport/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -45,15 +47,15 @@ protected:
 TEST_F(MixerTest, ToneLevelsAndTheNyquistLimit)
 {
     sound->SetChannelType(0, SoundTypeTone);
-    sound->SetChannelTone(0, 440, 255);
+    sound->SetChannelTone(0, 440 * FrequencyScale, 255);
     std::vector<uint8_t> const out = Mix(1000);
     std::set<uint8_t> const levels(out.begin(), out.end());
     EXPECT_EQ(levels, (std::set<uint8_t>{96, 159}));
 
-    sound->SetChannelTone(0, 22050, 255);
+    sound->SetChannelTone(0, 22050 * FrequencyScale, 255);
     std::vector<uint8_t> const silent = Mix(100);
     EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](uint8_t s) { return s == 128; }));
-    sound->SetChannelTone(0, 22049, 255);
+    sound->SetChannelTone(0, 22049 * FrequencyScale, 255);
     std::vector<uint8_t> const plays = Mix(100);
     EXPECT_FALSE(std::all_of(plays.begin(), plays.end(), [](uint8_t s) { return s == 128; }));
 }
@@ -74,7 +76,7 @@ TEST_F(MixerTest, ToneCallsOutsideTheChannelsOrWithoutVolumeSilence)
 TEST_F(MixerTest, NoiseFollowsTheNoiseSetting)
 {
     sound->SetChannelType(3, SoundTypeNoise);
-    sound->SetChannelTone(3, 447443, 255);
+    sound->SetChannelTone(3, 447443 * FrequencyScale, 255);
     std::vector<uint8_t> const out = Mix(500);
     EXPECT_FALSE(std::all_of(out.begin(), out.end(), [](uint8_t s) { return s == 128; }));
     sound->m_noise = false;
@@ -89,7 +91,7 @@ TEST_F(MixerTest, WavesRepeatAtTheToneFrequencyAndSamplesAtTheirRate)
     for (int i = 0; i < 32; ++i)
         wave[i] = i < 16 ? 127 : -128;
     sound->SetChannelWave(0, wave, 32, 0);
-    sound->SetChannelTone(0, 441, 255);
+    sound->SetChannelTone(0, 441 * FrequencyScale, 255);
     std::vector<uint8_t> const out = Mix(4410);
     int rises = 0;
     for (size_t i = 1; i < out.size(); ++i)
@@ -98,6 +100,45 @@ TEST_F(MixerTest, WavesRepeatAtTheToneFrequencyAndSamplesAtTheirRate)
 
     // A huge request is mixed in parts, never past the buffer.
     Mix(100000);
+}
+
+// The pitch the mixer plays, from the rising crossings of the middle level
+// (placed between samples by linear interpolation) over the whole output.
+double PlayedHertz(std::vector<uint8_t> const &out, int rate)
+{
+    double first = -1, last = -1;
+    int rises = 0;
+    for (size_t i = 1; i < out.size(); ++i) {
+        if (out[i - 1] < 128 && out[i] >= 128) {
+            double const at = double(i - 1) + (127.5 - out[i - 1]) / double(out[i] - out[i - 1]);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++rises;
+        }
+    }
+    return rises > 1 ? (rises - 1) * double(rate) / (last - first) : 0;
+}
+
+TEST_F(MixerTest, SquaresAndTheTrianglePlayAtTheConsolesPitchToACent)
+{
+    // The sound unit's waves at its frequencies for a table of timer
+    // values, against the NTSC CPU clock over 16 (squares) or 32 (the
+    // triangle) times the period; four seconds each.
+    double const clock = 21477272.72727 / 12;
+    struct Case {
+        bool triangle;
+        int timer;
+    } const cases[] = {{false, 54},  {false, 126}, {false, 253}, {false, 338}, {false, 677},
+                       {false, 1000}, {false, 2047}, {true, 126},  {true, 253},  {true, 677}, {true, 2047}};
+    for (Case const &c : cases) {
+        sound->SetChannelWave(0, c.triangle ? TriangleWave : DutyWaves[2], 32, 0);
+        sound->SetChannelTone(0, c.triangle ? TriangleFrequency(c.timer) : SquareFrequency(c.timer), 255);
+        double const expected = clock / ((c.triangle ? 32 : 16) * (c.timer + 1));
+        double const played = PlayedHertz(Mix(4 * 44100), 44100);
+        EXPECT_NEAR(1200 * std::log2(played / expected), 0, 1.0)
+            << (c.triangle ? "triangle" : "square") << " timer " << c.timer << ": " << played << " Hz";
+    }
 }
 
 } // namespace

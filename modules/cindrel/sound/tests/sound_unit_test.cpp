@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <climits>
 #include <map>
 #include <random>
@@ -74,13 +76,21 @@ protected:
 
 TEST_F(SoundUnitTest, ToneFrequenciesOfTheSquaresAndTheTriangleAnOctaveBelow)
 {
-    struct Case {
-        int timer, square, triangle;
-    } const cases[] = {{6, 0, 0}, {7, 13982, 6991}, {253, 440, 220}, {126, 880, 440}, {2047, 54, 27}};
-    for (Case const &c : cases) {
-        EXPECT_EQ(SquareFrequency(c.timer), c.square) << c.timer;
-        EXPECT_EQ(TriangleFrequency(c.timer), c.triangle) << c.timer;
+    // The NTSC console's CPU runs at its crystal's 21.477272 MHz over 12; a
+    // square's period is 16 cycles a step, the triangle's 32. Every timer
+    // value from 7 up lands within a quarter of a cent; below 7 is silent.
+    EXPECT_EQ(SquareFrequency(6), 0);
+    EXPECT_EQ(TriangleFrequency(6), 0);
+    double const clock = 21477272.72727 / 12;
+    double worst = 0;
+    for (int t = 7; t < 2048; ++t) {
+        for (auto [frequency, steps] : {std::pair{SquareFrequency(t), 16}, std::pair{TriangleFrequency(t), 32}}) {
+            double const cents = 1200 * std::log2(frequency / double(FrequencyScale) / (clock / (steps * (t + 1))));
+            worst = std::max(worst, std::abs(cents));
+        }
     }
+    EXPECT_LT(worst, 0.25);
+    EXPECT_NEAR(SquareFrequency(253) / double(FrequencyScale), 440.4, 0.05);
 }
 
 // What the driver hears of each channel, once the sequencer has clocked the
@@ -92,11 +102,13 @@ TEST_F(SoundUnitTest, ChannelsReachTheDriverAtTheirLevels)
         std::vector<std::pair<int, int>> writes;
         int channel, frequency, volume;
     } const cases[] = {
-        {"square 1, constant 15", {{0x00, 0xBF}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0, 440, 255},
-        {"square 2, constant 7", {{0x04, 0x37}, {0x05, 0x08}, {0x06, 253}, {0x07, 0x08}}, 1, 440, 7 * 255 / 15},
-        {"square 1, decaying from 15", {{0x00, 0x83}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0, 440, 15 * 255 / 15},
-        {"triangle", {{0x08, 0xFF}, {0x0A, 126}, {0x0B, 0x08}}, 2, 440, 255},
-        {"noise, constant 15", {{0x0C, 0x3F}, {0x0E, 0x04}, {0x0F, 0x08}}, 3, 27965, 255},
+        {"square 1, constant 15", {{0x00, 0xBF}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0, SquareFrequency(253), 255},
+        {"square 2, constant 7", {{0x04, 0x37}, {0x05, 0x08}, {0x06, 253}, {0x07, 0x08}}, 1, SquareFrequency(253),
+         7 * 255 / 15},
+        {"square 1, decaying from 15", {{0x00, 0x83}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0,
+         SquareFrequency(253), 15 * 255 / 15},
+        {"triangle", {{0x08, 0xFF}, {0x0A, 126}, {0x0B, 0x08}}, 2, TriangleFrequency(126), 255},
+        {"noise, constant 15", {{0x0C, 0x3F}, {0x0E, 0x04}, {0x0F, 0x08}}, 3, 27965 * FrequencyScale, 255},
         {"square 1 without $4015", {{0x15, 0x00}, {0x00, 0xBF}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0, 0, 255},
     };
     for (Case const &c : cases) {
@@ -287,8 +299,12 @@ TEST_F(SoundUnitTest, LengthEnvelopeSweepAndLinearCounterUnits)
     // period below 8; negating takes the mute away.
     struct Mute {
         int sweep, low, high, frequency;
-    } const mutes[] = {{0x00, 0x00, 0x04, 0}, {0x08, 0x00, 0x04, 111861 / 1025}, {0x08, 0x07, 0x00, 0},
-                       {0x08, 0x08, 0x00, 111861 / 9}, {0x01, 0xFF, 0x05, 0}, {0x02, 0xFF, 0x05, 111861 / 1536}};
+    } const mutes[] = {{0x00, 0x00, 0x04, 0},
+                       {0x08, 0x00, 0x04, SquareFrequency(1024)},
+                       {0x08, 0x07, 0x00, 0},
+                       {0x08, 0x08, 0x00, SquareFrequency(8)},
+                       {0x01, 0xFF, 0x05, 0},
+                       {0x02, 0xFF, 0x05, SquareFrequency(1535)}};
     for (Mute const &m : mutes) {
         Reset(0);
         Write({{0x15, 0x01}, {0x00, 0x3F}, {0x01, m.sweep}, {0x02, m.low}, {0x03, 0x08 | m.high}});
@@ -304,7 +320,7 @@ TEST_F(SoundUnitTest, LengthEnvelopeSweepAndLinearCounterUnits)
     ClockQuarterFrame(unit);
     RefreshChannels(unit);
     EXPECT_EQ(unit.linearCounter, 3);
-    EXPECT_EQ(unit.frequency[2], 440);
+    EXPECT_EQ(unit.frequency[2], TriangleFrequency(126));
     for (int q = 0; q < 3; ++q)
         ClockQuarterFrame(unit);
     RefreshChannels(unit);
@@ -425,7 +441,7 @@ TEST_F(SoundUnitTest, WaveChannel)
     EXPECT_EQ(unit.volume[5], 255);
     Write({{0x80, 0x9F}, {0x82, 0x00}, {0x83, 0x01}});
     EXPECT_EQ(unit.volume[5], 255);
-    EXPECT_EQ(unit.frequency[5], 256 * 55 >> 7);
+    EXPECT_EQ(unit.frequency[5], 256 * 55 * FrequencyScale >> 7);
     Write({{0x83, 0x81}});
     EXPECT_EQ(unit.frequency[5], 0);
     Write({{0x82, 0x40}});

@@ -5,6 +5,7 @@
 // starts it, and nothing clipping with everything at full volume.
 #include "engine/BaseSound.h"
 #include "engine/tests/EngineSandbox.h"
+#include "modules/tavrin/module/SoundMixer.h"
 #include "modules/tavrin/testing/SoundProgram.h"
 #include "tools/testsupport/ToneCapture.h"
 
@@ -19,6 +20,10 @@ namespace {
 using namespace ZorvanEngine::Test;
 
 constexpr int kRate = 44100;
+// The host's volume of these runs (a quarter, so that nothing reaches the
+// output's bend), and the host units of one step of the console's output.
+constexpr int kVolume = 25;
+constexpr int kStepLevel = kOutputPerStep * kVolume / 100;
 
 // An engine over the plug-in copied into the sandbox's program folder.
 class TavrinPluginSandbox : public Sandbox {
@@ -38,8 +43,22 @@ protected:
 
 class TavrinSoundCaptureTest : public QuintarTest::WithDiskSound<TavrinPluginSandbox> {
 protected:
+    // Sound on at the runs' volume, every frame drawn, frames paced by the test.
+    void SoundOn()
+    {
+        ZorvanEngine::Module *module = engine->OpenModule(0);
+        module->GetSettings().Set(L"Sound", true, false);
+        module->GetSettings().Set(L"FrameSkip", 0, false);
+        module->GetSettings().Set(L"FrameSync", false, false);
+        module->SaveSettings();
+        engine->CloseModule(module);
+        engine->GetSettings().Set(L"Sound", true, false);
+        engine->GetSettings().Set(L"Volume", kVolume, false);
+    }
+
     // What one run left: the capture, the samples mixed up to the end of
-    // each frame, and channel A's rate after each frame.
+    // each frame (the cushion of silence before them not counted), and
+    // channel A's rate after each frame.
     struct Played {
         QuintarTest::WideCapture capture;
         std::vector<uint64_t> mixed;
@@ -61,14 +80,7 @@ protected:
     Played Play(std::vector<uint8_t> const &image, int frames)
     {
         WriteFile(root / "sound.gba", std::string(image.begin(), image.end()));
-        ZorvanEngine::Module *module = engine->OpenModule(0);
-        module->GetSettings().Set(L"Sound", true, false);
-        module->GetSettings().Set(L"FrameSkip", 0, false);
-        module->GetSettings().Set(L"FrameSync", false, false);
-        module->SaveSettings();
-        engine->CloseModule(module);
-        engine->GetSettings().Set(L"Sound", true, false);
-        engine->GetSettings().Set(L"Volume", 100, false);
+        SoundOn();
 
         Played played;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -84,7 +96,7 @@ protected:
             EXPECT_NE(rates, nullptr);
             auto const late = QuintarTest::RunAtFramePace(frames, [&] {
                 bool const ran = active.RunFrame();
-                played.mixed.push_back(sound->m_written);
+                played.mixed.push_back(sound->m_mixed);
                 played.rateA.push_back(rates ? rates[0] : 0);
                 return ran;
             });
@@ -195,6 +207,63 @@ TEST_F(TavrinSoundCaptureTest, SquareWaveAndDirectSoundPlayAtTheirPitches)
                 square, wave, direct, console, run.capture.longestSilence);
 }
 
+// Direct sound alone from the first frame: 512 Hz at the console's pace.
+std::vector<uint8_t> DirectSoundImage()
+{
+    SoundProgram p;
+    p.PlayDirectSoundA();
+    p.Spin();
+    return p.Image();
+}
+
+TEST_F(TavrinSoundCaptureTest, DirectSoundKeepsItsPitchWhateverThePaceOfTheDevice)
+{
+    // Frames at 60 a second against the console's 59.73, through the disk
+    // driver at its own pace and pulling about 5 % faster: the pace may
+    // move the pitch by half a percent at most (8.7 cents), and where the
+    // faster device runs the queue dry the sound stops and starts again,
+    // never bent.
+    WriteFile(root / "direct.gba", [] {
+        auto const image = DirectSoundImage();
+        return std::string(image.begin(), image.end());
+    }());
+    SoundOn();
+    for (char const *delay : {"", "19"}) {
+        QuintarTest::ScopedEnvironment pace;
+        if (*delay)
+            pace.Set("SDL_DISKAUDIODELAY", delay);
+        ASSERT_TRUE(engine->RunFile(Wide(root / "direct.gba"))) << Console();
+        ZorvanEngine::Module &active = *engine->GetActiveModule();
+        QuintarTest::RunAtFramePace(150, [&] { return active.RunFrame(); });
+        engine->Shutdown();
+        pace.Restore();
+        QuintarTest::WideCapture const capture = QuintarTest::ReadWideCapture(capturePath);
+        auto const &s = capture.samples;
+        // Each stretch of sound longer than a tenth of a second, away from
+        // its edges (where it fades), measured on its own.
+        double weighted = 0, counted = 0;
+        for (size_t i = capture.begin; i < capture.end;) {
+            size_t end = i;
+            size_t quiet = 0;
+            while (end < capture.end && quiet < 32) {
+                quiet = s[end] == 0 ? quiet + 1 : 0;
+                ++end;
+            }
+            if (end - i > size_t(kRate / 10)) {
+                double const hertz = QuintarTest::RisingCrossingHertz(s, i + 400, end - 400, kRate);
+                weighted += hertz * double(end - i);
+                counted += double(end - i);
+            }
+            i = end;
+        }
+        ASSERT_GT(counted, kRate) << "delay " << delay;
+        double const cents = 1200 * std::log2(weighted / counted / 512);
+        EXPECT_LE(std::abs(cents), 8.7 + 1.0) << "delay '" << delay << "'";
+        std::printf("disk driver delay '%s': direct sound at %+.1f cents of 512 Hz over %.2f s of sound\n", delay,
+                    cents, counted / kRate);
+    }
+}
+
 // A program in segments, each some frames long, one after another; a
 // segment's stores are made in the frame its predecessors' waits end.
 struct Segment {
@@ -297,7 +366,7 @@ TEST_F(TavrinSoundCaptureTest, TheConsolesProportionsNoiseClockAndDirectSound)
     // volume counts 0-7 as one to eight eighths, the tone volume 100, 50
     // or 25%; 1 dB at most off.
     double const full = Rms(s, middle(0));
-    EXPECT_NEAR(full, 3825, 3825 * 0.12) << "a tone channel at its loudest: 60 of 512 steps";
+    EXPECT_NEAR(full, 60 * kStepLevel, 60 * kStepLevel * 0.12) << "a tone channel at its loudest: 60 of 512 steps";
     double const expected[6] = {0, -6.02, -12.04, -6.02, -12.04, -18.06};
     for (size_t k = 1; k < 6; ++k)
         EXPECT_NEAR(Decibels(Rms(s, middle(k)), full), expected[k], 1.0) << segments[k].what;
@@ -338,7 +407,7 @@ TEST_F(TavrinSoundCaptureTest, TheConsolesProportionsNoiseClockAndDirectSound)
     for (size_t i = all.first; i < all.second; ++i)
         peak = std::max(peak, std::abs(int(s[i])));
     EXPECT_GT(peak, 16000);
-    EXPECT_LE(peak, (4 * 60 + 2 * 128) * 64) << "more than the six channels at their loudest";
+    EXPECT_LE(peak, (4 * 60 + 2 * 128) * kStepLevel) << "more than the six channels at their loudest";
     EXPECT_LT(peak, 32767) << "clipped";
     std::printf("square %.0f RMS; direct sound first heard %zu samples into its frame; all at once peak %d\n", full,
                 first - blockStart, peak);

@@ -1,7 +1,8 @@
 // The mixer through the driver's hooks: the console's proportions (master
 // volumes, tone volume, direct-sound volume, routing, bias), the noise
-// clock and counters, direct sound following the machine's rings, the
-// output formats, and the switches that silence a channel.
+// clock and counters, direct sound played from the machine's rings at the
+// console's rate, the host's level and its bend near the limit, the output
+// formats, and the switches that silence a channel.
 #include "modules/sounddriver/SoundDriver.h"
 #include "modules/tavrin/module/SoundMixer.h"
 
@@ -44,10 +45,12 @@ protected:
         out.pop_back();
         return out;
     }
+    // At a quarter of the host's volume, far from the bend.
     MixSettings Settings() const
     {
         MixSettings s;
         s.rate = 44100;
+        s.volume = 25;
         s.console.written[0] = written;
         return s;
     }
@@ -101,9 +104,11 @@ TEST_F(MixerTest, EmptyBlockWritesNothing)
     EXPECT_EQ(sample, 0x5A5A);
 }
 
+// Host units of one step of the console's output at the tests' volume.
+constexpr int kStepLevel = kOutputPerStep / 4;
 // A tone channel's sample of +127 at volume 15, master volume 7 and 100%
-// on both sides: 60 x 127/128 of the console's steps, 64 host units each.
-constexpr int kFullSquare = 3810;
+// on both sides: 60 x 127/128 of the console's steps.
+constexpr int kFullSquare = 60 * kStepLevel * 127 / 128;
 
 TEST_F(MixerTest, ToneChannelsFollowMasterVolumeShareAndRouting)
 {
@@ -143,10 +148,10 @@ TEST_F(MixerTest, DirectSoundAtHalfAndFullOnItsSides)
         uint16_t cntH;
         int level; // of a sample of 100, mono
     } const cases[] = {
-        {"100% both sides", 0x0304, 100 * 64},
-        {"50% both sides", 0x0300, 50 * 64},
-        {"100% left only", 0x0204, 50 * 64},
-        {"100% right only", 0x0104, 50 * 64},
+        {"100% both sides", 0x0304, 100 * kStepLevel},
+        {"50% both sides", 0x0300, 50 * kStepLevel},
+        {"100% left only", 0x0204, 50 * kStepLevel},
+        {"100% right only", 0x0104, 50 * kStepLevel},
         {"no side", 0x0004, 0},
         {"B's bits do not route A", 0x3008, 0},
     };
@@ -166,30 +171,71 @@ TEST_F(MixerTest, DirectSoundAtHalfAndFullOnItsSides)
 TEST_F(MixerTest, NothingClipsWithEverythingAtItsLoudest)
 {
     // Four tone channels and both direct-sound channels at their peaks
-    // together: 4 x 60 + 2 x 128 steps fit in 512 around the usual bias.
+    // together: 4 x 60 + 2 x 128 steps fit in 512 around the usual bias,
+    // so the console does not clip, and neither does the host's output:
+    // past the knee it bends towards the limit, ever louder, never at it.
     static signed char high[32];
     std::fill(std::begin(high), std::end(high), 127);
     static signed char low[32];
     std::fill(std::begin(low), std::end(low), -128);
     for (signed char const *wave : {high, low}) {
-        ResetSoundMixer();
-        for (int c = 0; c < 3; ++c) {
-            SetWave(c, wave, 32, 0);
-            SetTone(c, 441, 255);
+        int before = 0;
+        for (int volume : {10, 25, 50, 75, 100}) {
+            ResetSoundMixer();
+            for (int c = 0; c < 3; ++c) {
+                SetWave(c, wave, 32, 0);
+                SetTone(c, 441, 255);
+            }
+            SetWave(3, wave, 32, 0); // a wave on the noise's channel, to hold it at its peak
+            SetTone(3, 441, 255);
+            SetWave(4, wave, 32, 16384);
+            SetWave(5, wave, 32, 16384);
+            SetTone(4, 1, 255);
+            SetTone(5, 1, 255);
+            MixSettings s = Settings();
+            s.volume = volume;
+            s.console.written[0] = s.console.written[1] = 16;
+            const int level = std::abs(int(Mix(10, s)[5]));
+            const int steps = wave == high ? (4 * 60 + 2 * 128) * 127 / 128 : 4 * 60 + 2 * 128;
+            const int linear = steps * kOutputPerStep * volume / 100;
+            if (linear <= kKnee)
+                EXPECT_NEAR(level, linear, 8) << volume;
+            else
+                EXPECT_LT(level, linear) << volume;
+            EXPECT_GT(level, before) << volume;
+            EXPECT_LT(level, 32767) << volume;
+            before = level;
         }
-        SetWave(3, wave, 32, 0); // a wave on the noise's channel, to hold it at its peak
-        SetTone(3, 441, 255);
-        SetWave(4, wave, 32, 16384);
-        SetWave(5, wave, 32, 16384);
-        SetTone(4, 1, 255);
-        SetTone(5, 1, 255);
-        MixSettings s = Settings();
-        s.console.written[0] = s.console.written[1] = 16;
-        auto const out = Mix(10, s);
-        const int expected = wave == high ? (4 * 60 + 2 * 128) * 64 * 127 / 128 : -(4 * 60 + 2 * 128) * 64;
-        EXPECT_NEAR(out[5], expected, 8);
-        EXPECT_LT(std::abs(int(out[5])), 32767);
     }
+}
+
+TEST_F(MixerTest, TheBendIsSmoothFromTheKneeUp)
+{
+    // Direct sound A alone at 100%, its sample raised step by step past the
+    // knee: the output keeps rising, each step by less than the one before
+    // it, and never by more than the input's own step.
+    ResetSoundMixer();
+    StartDirect();
+    Mix(100);
+    int before = 0, rise = kOutputPerStep * 2;
+    for (int sample = 40; sample <= 127; sample += 2) {
+        // About what a block of 735 output samples takes at 16,384 a second.
+        for (uint32_t i = 0; i < 273; ++i, ++written)
+            Ring[written % 4096] = static_cast<signed char>(sample);
+        MixSettings s = Settings();
+        s.volume = 100;
+        const int level = Peak(Mix(735, s));
+        if (sample * kOutputPerStep <= kKnee)
+            EXPECT_NEAR(level, sample * kOutputPerStep, 1) << sample;
+        if (before) {
+            EXPECT_GT(level - before, 0) << sample;
+            EXPECT_LE(level - before, rise + 1) << sample;
+            rise = level - before;
+        }
+        before = level;
+    }
+    EXPECT_LT(before, 32767);
+    EXPECT_GT(before, kKnee);
 }
 
 TEST_F(MixerTest, BiasSetsWhereTheOutputIsLimited)
@@ -198,10 +244,10 @@ TEST_F(MixerTest, BiasSetsWhereTheOutputIsLimited)
         uint16_t bias;
         int peak, trough;
     } const cases[] = {
-        {0x200, kFullSquare, -3840},
+        {0x200, kFullSquare, -60 * kStepLevel},
         {0x000, kFullSquare, 0},      // the lower half is cut off
-        {0x3FE, 64, -3840},           // only one step above it
-        {0xFC00 | 0x200, kFullSquare, -3840}, // the resolution bits leave the level alone
+        {0x3FE, kStepLevel, -60 * kStepLevel}, // only one step above it
+        {0xFC00 | 0x200, kFullSquare, -60 * kStepLevel}, // the resolution bits leave the level alone
     };
     for (Case const &c : cases) {
         ResetSoundMixer();
@@ -239,14 +285,14 @@ TEST_F(MixerTest, OutputFormats)
     ASSERT_EQ(MixSound(s, bytes.data(), 1000), 1000);
     EXPECT_EQ(bytes.back(), 0xAA);
     EXPECT_EQ(*std::max_element(bytes.begin(), bytes.end() - 1), 128 + (kFullSquare >> 8));
-    EXPECT_EQ(*std::min_element(bytes.begin(), bytes.end() - 1), 128 - 15);
+    EXPECT_EQ(*std::min_element(bytes.begin(), bytes.end() - 1), 128 + ((-60 * kStepLevel) >> 8));
 
     // The host's volume scales the result.
     ResetSoundMixer();
     StartSquare();
     s = Settings();
     s.volume = 50;
-    EXPECT_NEAR(Peak(Mix(1000, s)), kFullSquare / 2, 1);
+    EXPECT_NEAR(Peak(Mix(1000, s)), kFullSquare * 2, 2);
 }
 
 TEST_F(MixerTest, SilencesTable)
@@ -360,45 +406,67 @@ TEST_F(MixerTest, DirectSoundStartsWithTheSamplesQueuedSinceTheLastBlock)
     size_t first = 0;
     while (first < out.size() && out[first] == 0)
         ++first;
-    EXPECT_LT(first, 16u);
-    EXPECT_EQ(Peak(out), 100 * 64);
+    EXPECT_LT(first, 32u);
+    EXPECT_EQ(Peak(out), 100 * kStepLevel);
     EXPECT_LE(written - SoundMixer.channel[4].readCount, 32u);
 }
 
-TEST_F(MixerTest, DirectSoundFollowsTheRingWithoutDriftOrGaps)
+TEST_F(MixerTest, DirectSoundPlaysAtTheConsolesRateWhateverTheBlocks)
 {
-    // The console writes 274.3 samples a frame (59.73 frames a second);
-    // the host asks for 735 samples a frame at 60, or fewer or more when
-    // its device runs slow or fast: the mixer must take all the samples,
-    // at that pace, neither running dry nor falling behind.
-    for (int const hostPerFrame : {735, 700, 770}) {
+    // The console writes 274.3 samples a frame (59.73 frames a second) and
+    // the sound base mixes each frame's time (738.35 output samples, over
+    // its pace): direct sound plays at 16,384 / 32 = 512 Hz over the pace,
+    // whether the blocks come evenly or in uneven bursts, and the mixer
+    // takes every sample, neither running dry nor falling behind.
+    struct Case {
+        const char *what;
+        double pace;
+        bool uneven; // the frame's samples split unevenly between two blocks
+    } const cases[] = {
+        {"even blocks", 1.0, false},     {"uneven blocks", 1.0, true},
+        {"pace 0.995", 0.995, false},    {"pace 1.005", 1.005, false},
+        {"pace 0.995, uneven", 0.995, true},
+    };
+    for (Case const &c : cases) {
         ResetSoundMixer();
         written = 0;
         StartDirect();
-        Mix(hostPerFrame);
+        MixSettings s = Settings();
+        s.pace = c.pace;
+        s.console.cyclesPerSample[0] = 1024; // the timer behind 16,384 a second
+        Mix(735, s);
         std::vector<int16_t> all;
-        double due = 0;
+        double due = 0, owed = 0;
         for (int frame = 0; frame < 600; ++frame) {
             due += 16384.0 * 280896 / (1 << 24);
             Write(uint32_t(due) - written, Ramp);
-            auto const out = Mix(hostPerFrame);
-            all.insert(all.end(), out.begin(), out.end());
+            owed += 44100.0 * 280896 / (1 << 24) * c.pace;
+            const int samples = int(owed);
+            owed -= samples;
+            const int first = c.uneven ? samples * (frame % 3 + 1) / 5 : samples;
+            s.console.written[0] = written;
+            for (int part : {first, samples - first}) {
+                if (part == 0)
+                    continue;
+                auto const out = Mix(part, s);
+                all.insert(all.end(), out.begin(), out.end());
+            }
             const uint32_t lag = written - SoundMixer.channel[4].readCount;
-            ASSERT_LT(lag, frame < 60 ? 64u : 32u) << hostPerFrame << " a frame, frame " << frame;
+            ASSERT_LT(lag, 32u) << c.what << ", frame " << frame;
         }
         // After the first second the ramp plays without a hold: no output
         // sample on a rising stretch repeats the one before. (Across the
         // ramp's drop two samples may meet by chance.)
-        size_t const settled = size_t(hostPerFrame) * 60;
+        size_t const settled = 44100;
         auto const rising = [](int d) { return d >= 0 && d < 1000; };
         int holds = 0;
         for (size_t i = settled + 2; i + 1 < all.size(); ++i)
             holds += all[i] == all[i - 1] && rising(all[i - 1] - all[i - 2]) && rising(all[i + 1] - all[i]);
-        EXPECT_EQ(holds, 0) << hostPerFrame;
-        double const pitch = 44100.0 * 274.3125 / hostPerFrame / 32;
+        EXPECT_EQ(holds, 0) << c.what;
+        double const pitch = 512 / c.pace;
         EXPECT_NEAR(Frequency(std::vector<int16_t>(all.begin() + std::ptrdiff_t(settled), all.end()), 44100), pitch,
-                    pitch * 0.003)
-            << hostPerFrame;
+                    pitch * 0.0002)
+            << c.what;
     }
 }
 
