@@ -50,10 +50,17 @@ std::string ImageStateName(const std::string &path, uint32_t image)
     return ImageFileName(path, slotted ? path.size() - dash : 0, image);
 }
 
-std::string StateToLoad(const std::string &path, uint32_t image, StateRecordReader)
+std::string StateToLoad(const std::string &path, uint32_t image, StateRecordReader read)
 {
+    // The image's own file is its state when it is one; where that name
+    // holds something else (a folder, a damaged file) and the slot holds
+    // this image's state, the save went to the slot. Otherwise the own file
+    // is what is loaded, so that its damage is reported with its name.
     const std::string own = ImageStateName(path, image);
-    return Exists(own) ? own : path;
+    uint32_t owner = 0;
+    if (!Exists(own) || (read(own.c_str(), owner) && owner == image))
+        return Exists(own) ? own : path;
+    return read(path.c_str(), owner) && owner == image ? path : own;
 }
 
 bool SlotHasState(const std::string &path, uint32_t image, StateRecordReader read)

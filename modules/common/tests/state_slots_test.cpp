@@ -102,6 +102,16 @@ const Case kCases[] = {
          {'Y', Do::Save, true, true, "slot=Y2 X=X1", "held a state of another image"},
          {'X', Do::Load, true, true, "slot=Y2 X=X1", ""},
      }},
+    // Where nothing can be written at an image's own name, its state goes
+    // to the slot, and loads from there.
+    {"a folder at an image's own name",
+     0,
+     {
+         {'X', Do::Save, true, true, "slot=X1", ""},
+         {'X', Do::Block, true, true, "slot=X1 X=folder", ""},
+         {'X', Do::Save, true, true, "slot=X2 X=folder", ""},
+         {'X', Do::Load, true, true, "slot=X2 X=folder", ""},
+     }},
     // A slot whose file cannot be replaced leaves it as it was; the state
     // stays under its image's own name, and the user hears of the keeping
     // of the other's state when it is made for good.
