@@ -55,7 +55,7 @@ int Percent(int length, int percent)
 BaseVideo::BaseVideo(Module *owner)
     : m_surface0(nullptr), m_surface1(nullptr), m_statsSurface(nullptr), m_font(nullptr), m_module(owner),
       m_context(nullptr), m_converter(nullptr), m_statsConverter(nullptr), m_pacingTimer(1000000), m_dueFrames(0),
-      m_remainder(0), m_waitMs(0), m_fpsTimer(1000), m_drawnFrames(0), m_gameFrames(0), m_drawnFps(0), m_gameFps(0),
+      m_remainder(0), m_fpsTimer(1000), m_drawnFrames(0), m_gameFrames(0), m_drawnFps(0), m_gameFps(0),
       m_framePeriod(16667), m_nominalFps(60), m_showStats(false), m_frameSkip(0), m_frameSync(false),
       m_windowSize(false), m_autoScale(false), m_unscaled(true), m_open(false)
 {
@@ -154,7 +154,7 @@ void BaseVideo::ResetSyncTimer()
 {
     m_drawnFps = m_gameFps = m_nominalFps;
     m_drawnFrames = m_gameFrames = 0;
-    m_dueFrames = m_remainder = m_waitMs = 0;
+    m_dueFrames = m_remainder = 0;
     m_pacingTimer.Begin();
     m_fpsTimer.Begin();
     UpdateSettings();
@@ -388,7 +388,6 @@ bool BaseVideo::SyncVideo(int &skip, int &maxFrames)
             // Asleep until the frame's due time, an absolute deadline on the
             // pacing clock, instead of spinning towards it. A sleep cut
             // short measures again.
-            m_waitMs = (m_framePeriod - elapsed) / 1000;
             m_pacingTimer.SleepUntil(static_cast<uint64_t>(m_framePeriod - m_remainder));
         }
         int64_t const due = m_dueFrames;

@@ -106,7 +106,6 @@ public:
     CPreciseTimer m_pacingTimer;
     int64_t m_dueFrames;
     int64_t m_remainder;
-    int64_t m_waitMs;
     CPreciseTimer m_fpsTimer;
     int m_drawnFrames;
     int m_gameFrames;

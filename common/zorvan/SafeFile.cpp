@@ -464,10 +464,8 @@ std::string LinkAsDamaged(const std::string &path)
             continue;
         // Neither a link nor an exclusive copy replaces a name that
         // appeared since the check.
-        if (SecondName(path, name)) {
-            SyncFolderOf(name);
+        if (LinkAsNew(path, name))
             return name;
-        }
         if (errno != EEXIST)
             return std::string();
     }
