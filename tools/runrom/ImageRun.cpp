@@ -10,6 +10,7 @@
 #include "platform/ondrel/Input.h"
 #include "platform/ondrel/Surface.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <chrono>
@@ -46,11 +47,23 @@ void PrintConsole()
         std::fprintf(stderr, "%s%s", text, text[std::strlen(text) - 1] == '\n' ? "" : "\n");
 }
 
+// One line for a frame: its number and the MD5 of the picture last shown
+// (its pixels only), so two builds can be compared frame by frame.
+void WriteFrameHash(std::FILE *out, int frame, ZorvanEngine::Module &module)
+{
+    QImage const picture = module.GetVideo() ? LastShownFrame(*module.GetVideo()) : QImage();
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (int y = 0; y < picture.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<char const *>(picture.constScanLine(y)),
+                                    picture.width() * (picture.depth() / 8)));
+    std::fprintf(out, "%d %s\n", frame, picture.isNull() ? "-" : hash.result().toHex().constData());
+}
+
 // Runs frame 0 untimed, then `timed` frames, recording the sound of those;
 // the number of timed frames run (fewer when the machine quits) and their
 // seconds.
 int RunFrames(ZorvanEngine::Module &module, Ondrel::Input *input, std::vector<HeldKey> const &keys, int timed,
-              ZorvanEngine::SoundRecorder &recorder, double &seconds)
+              ZorvanEngine::SoundRecorder &recorder, std::FILE *hashes, double &seconds)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
@@ -70,6 +83,8 @@ int RunFrames(ZorvanEngine::Module &module, Ondrel::Input *input, std::vector<He
             ++frame;
             break;
         }
+        if (hashes)
+            WriteFrameHash(hashes, frame, module);
     }
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     recorder.SetRecording(false);
@@ -130,8 +145,16 @@ int RunImage(ZorvanEngine::Engine &engine, QString const &image, RunOptions cons
         keys.push_back(HeldKey{virtualKey, press.frame, press.frame + press.frames});
     }
 
+    std::FILE *hashes = nullptr;
+    if (!options.hashes.isEmpty() && !(hashes = std::fopen(options.hashes.toLocal8Bit().constData(), "w"))) {
+        std::fprintf(stderr, "runrom: %s: cannot be written\n", options.hashes.toLocal8Bit().constData());
+        engine.Shutdown();
+        return 1;
+    }
     double seconds = 0;
-    int const timed = RunFrames(module, engine.GetInput(), keys, options.frames, recorder, seconds);
+    int const timed = RunFrames(module, engine.GetInput(), keys, options.frames, recorder, hashes, seconds);
+    if (hashes)
+        std::fclose(hashes);
     QByteArray const name = QFileInfo(image).completeBaseName().toLocal8Bit();
     if (timed < options.frames)
         std::fprintf(stderr, "runrom: %s: the machine stopped after %d of %d timed frames\n", name.constData(),

@@ -2,7 +2,7 @@
 
 namespace RunRom {
 
-char const kUsage[] = "usage: runrom [--module FILE.so] [--frames N] [--png FILE] [--press FRAME:KEY[:FRAMES]]... "
+char const kUsage[] = "usage: runrom [--module FILE.so] [--frames N] [--png FILE] [--hashes FILE] [--press FRAME:KEY[:FRAMES]]... "
                       "[--sound] [--wav FILE] [--home DIR] IMAGE...\n";
 
 namespace {
@@ -34,7 +34,8 @@ bool ParseOptions(QStringList const &arguments, RunOptions &options, QString &er
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString const &argument = arguments[i];
         bool const takesValue = argument == QLatin1String("--module") || argument == QLatin1String("--frames") ||
-                                argument == QLatin1String("--png") || argument == QLatin1String("--press") ||
+                                argument == QLatin1String("--png") ||
+                                argument == QLatin1String("--hashes") || argument == QLatin1String("--press") ||
                                 argument == QLatin1String("--home") || argument == QLatin1String("--wav");
         if (takesValue && i + 1 >= arguments.size()) {
             error = argument + QLatin1String(" needs a value");
@@ -49,6 +50,8 @@ bool ParseOptions(QStringList const &arguments, RunOptions &options, QString &er
             }
         } else if (argument == QLatin1String("--png")) {
             options.png = arguments[++i];
+        } else if (argument == QLatin1String("--hashes")) {
+            options.hashes = arguments[++i];
         } else if (argument == QLatin1String("--press")) {
             KeyPress press;
             if (!ReadPress(arguments[++i], press)) {

@@ -19,6 +19,7 @@ struct RunOptions {
     QString module;
     int frames = 600;
     QString png;
+    QString hashes; // a line per frame shown: its number and the hash of its picture
     std::vector<KeyPress> presses;
     bool sound = false;
     QString wav; // the sound of the timed frames goes here (sound on)

@@ -1,7 +1,7 @@
 // runrom: runs console images headless, as the program would, and prints how
 // fast they run. Every console's tests and benchmarks use it.
 //
-//   runrom [--module FILE.so] [--frames N] [--png FILE] [--press FRAME:KEY[:FRAMES]]...
+//   runrom [--module FILE.so] [--frames N] [--png FILE] [--hashes FILE] [--press FRAME:KEY[:FRAMES]]...
 //          [--sound] [--wav FILE] [--home DIR] IMAGE...
 //
 // Each IMAGE in turn is opened through the engine as the program opens a
@@ -21,6 +21,10 @@
 //   --png FILE         after each image, its last shown frame at the module's
 //                      picture size, through Qt's image writer (the last
 //                      image's frame is what remains).
+//   --hashes FILE      after every frame, frame 0 included, a line "<frame>
+//                      <md5>": the MD5 of the last shown picture's pixels
+//                      ("-" before the first), to compare two builds frame
+//                      by frame (the last image's lines are what remain).
 //   --press FRAME:KEY[:FRAMES]
 //                      hold KEY for FRAMES frames (default 2) from frame FRAME
 //                      on; KEY is a key setting of the module ("vkStart") or
