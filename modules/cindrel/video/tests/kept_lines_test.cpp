@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -90,6 +91,7 @@ void SetUpPicture(bool patternRam)
         for (int i = 0; i < 4; ++i)
             Put(uint16_t(0x0200 + s * 4 + i), uint8_t(bytes[i] + (s == 5 ? 2 : 0)));
     }
+    Put(0x2000, 0x80);
     Put(0x2005, 0);
     Put(0x2005, 0);
     Put(0x2001, 0x1E);
@@ -130,10 +132,10 @@ std::vector<Scenario> Scenarios()
          {
              {},
              VideoStore(0x0012, 0x5A),                   // a pattern row
-             VideoStore(0x1235, 0x81),                   // in the other half
+             VideoStore(0x1235, 0x81),                   // in the half no line shows yet
              VideoStore(0x2045, 0x03),                   // a tile number
              VideoStore(0x23C9, 0xE4),                   // an attribute byte
-             VideoStore(0x2445, 0x09),                   // the other table
+             VideoStore(0x2846, 0x09),                   // through the mirrored table
              VideoStore(0x3F05, 0x16),                   // a background colour
              VideoStore(0x3F11, 0x2A),                   // a sprite colour
              VideoStore(0x3F10, 0x0F),                   // the backdrop through its twin
@@ -143,7 +145,7 @@ std::vector<Scenario> Scenarios()
              {{0, 0x2001, 0x18}},                        // the left columns hidden
              {{0, 0x2001, 0x0E}},                        // sprites off
              {{0, 0x2001, 0x16}},                        // background off
-             {{0, 0x2000, 0x90}},                        // background half
+             {{0, 0x2001, 0x1E}, {0, 0x2000, 0x90}},     // background half
              {{0, 0x2000, 0x88}},                        // sprite half
              {{0, 0x2000, 0xA0}},                        // tall sprites
              {{0, 0x2005, 3}, {0, 0x2005, 5}},           // scroll
@@ -169,17 +171,17 @@ std::vector<Scenario> Scenarios()
     };
 }
 
-struct Run {
+struct Recorded {
     std::vector<std::vector<uint32_t>> frames;
     std::vector<int> hits;
 };
 
 constexpr int FramesPerStep = 3;
 
-Run RunScenario(const Scenario &scenario, const std::filesystem::path &image, bool kept)
+Recorded RunScenario(const Scenario &scenario, const std::filesystem::path &image, bool kept)
 {
     PpuLinesKept = kept;
-    Run run;
+    Recorded run;
     EXPECT_TRUE(StartImage(image.string()));
     PpuLineRenderers = LineRenderersFor(PpuDepth::Bits32);
     for (int i = 0; i < EmphasisColourCount; ++i)
@@ -219,9 +221,9 @@ TEST(KeptLines, EachInputChangedAloneShowsAsIfEveryLineWereDrawn)
         const std::filesystem::path image = folder / "script.nes";
         ScriptCartridge(scenario.vromPages, scenario.mapper).Write(image);
         const uint64_t reusedBefore = PpuLinesReused;
-        const Run kept = RunScenario(scenario, image, true);
+        const Recorded kept = RunScenario(scenario, image, true);
         const uint64_t reused = PpuLinesReused - reusedBefore;
-        const Run drawn = RunScenario(scenario, image, false);
+        const Recorded drawn = RunScenario(scenario, image, false);
         ASSERT_EQ(kept.frames.size(), drawn.frames.size());
         // Still frames follow every step: most of their lines are copies.
         EXPECT_GT(reused, uint64_t(kept.frames.size()) * FrameHeight / 3);
@@ -237,9 +239,14 @@ TEST(KeptLines, EachInputChangedAloneShowsAsIfEveryLineWereDrawn)
                 }
             }
         }
-        // The steps change the picture: a run showing one frame throughout
-        // would prove nothing.
-        EXPECT_NE(drawn.frames[FramesPerStep - 1], drawn.frames.back());
+        // The steps change the picture (nearly all of them): a run showing
+        // one frame throughout would prove nothing.
+        int changes = 0;
+        for (size_t f = FramesPerStep; f < drawn.frames.size(); f += FramesPerStep)
+            changes += drawn.frames[f + FramesPerStep - 1] != drawn.frames[f - 1];
+        EXPECT_GE(changes, int(scenario.steps.size()) - 3);
+        std::printf("%s: %d steps, %d change the picture, %llu lines copied\n", scenario.name,
+                    int(scenario.steps.size()), changes, static_cast<unsigned long long>(reused));
     }
     std::filesystem::remove_all(folder);
 }
