@@ -111,11 +111,13 @@ extern uint8_t Palette[64][3];
 // / 256. A component whose own bit is set keeps its level while it is the
 // only one, and is dimmed once while another bit is set too, by
 // EmphasisDimsNamed[setting][component] / 256. The factors are fitted to
-// the white ($30) the console shows under each setting.
+// the white ($30) the console shows under each setting, all within 7
+// levels; under all three bits also to the console's light grey, which
+// dims further than its white (133/173 against 206/255).
 inline constexpr int EmphasisDimsOther[3][3] = {{256, 218, 240}, {216, 256, 182}, {222, 235, 256}};
 inline constexpr int EmphasisDimsNamed[8][3] = {
     {256, 256, 256}, {256, 256, 256}, {256, 256, 256}, {227, 218, 256},
-    {256, 256, 256}, {230, 256, 253}, {256, 228, 218}, {207, 207, 207},
+    {256, 256, 256}, {230, 256, 253}, {256, 228, 218}, {202, 202, 202},
 };
 
 // Stores that changed what the lines are drawn from, counted where they

@@ -167,7 +167,7 @@ void HandOnPalette()
                             unit *= 256;
                         }
                 }
-                rgb[c] = int((Palette[i][c] * scale + unit / 2) / unit);
+                rgb[c] = int(Palette[i][c] * scale / unit);
             }
             SetPaletteColor(emphasis * 64 + i, rgb[0], rgb[1], rgb[2]);
         }
