@@ -15,16 +15,36 @@ namespace {
 constexpr int PatternAndNamePages = 12;
 constexpr int MaxPixelBytes = 4;
 
-// What a line is drawn from, but its sprites.
+// What a line is drawn from, but its sprites, as words: the store counts,
+// the page map, the renderer (the depth's), the position, $2000's pattern
+// halves and sprite size, $2001 and the last sprite prepared.
+constexpr int InputWords = 2 + PatternAndNamePages + 3;
 struct LineInputs {
-    PictureStoreCounts stores;
-    uint8_t *pages[PatternAndNamePages];
-    const void *renderer; // the depth's
-    int32_t x, y;
-    uint8_t control, mask;
-    int32_t lastSprite;
-    bool operator==(const LineInputs &) const = default;
+    uint64_t words[InputWords];
 };
+
+LineInputs GatherInputs(LineRendererFn draw, int x, int y)
+{
+    LineInputs in;
+    uint64_t *w = in.words;
+    *w++ = uint64_t(PictureStores.patterns) | uint64_t(PictureStores.names) << 32;
+    *w++ = uint64_t(PictureStores.palette) | uint64_t(PictureStores.whole) << 32;
+    for (int i = 0; i < PatternAndNamePages; ++i)
+        *w++ = reinterpret_cast<uintptr_t>(VideoPageMap[i]);
+    *w++ = reinterpret_cast<uintptr_t>(draw);
+    *w++ = uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
+    *w = uint64_t(PpuRegisters[0] & 0x38) | uint64_t(PpuRegisters[1]) << 8 |
+         uint64_t(uint32_t(SpriteLineTable.lastSprite)) << 32;
+    return in;
+}
+
+bool SameInputs(const LineInputs &a, const LineInputs &b)
+{
+    uint64_t differ = 0;
+    for (int i = 0; i < InputWords; ++i)
+        differ |= a.words[i] ^ b.words[i];
+    return differ == 0;
+}
 
 // A sprite of the prepared line as it draws: its pixel-pair word, column
 // and attributes (0 for a sprite that does not draw there).
@@ -55,17 +75,10 @@ int DrawOrReuseLine(int line, int x, int y)
     if (!PpuLinesKept || !PpuFrameBuffer || unsigned(line) >= unsigned(FrameHeight))
         return draw(line, x, y);
     KeptLine &k = kept[line];
-    LineInputs in;
-    in.stores = PictureStores;
-    std::memcpy(in.pages, VideoPageMap, sizeof in.pages);
-    in.renderer = reinterpret_cast<const void *>(draw);
-    in.x = x;
-    in.y = y;
-    in.control = PpuRegisters[0] & 0x38;
-    in.mask = PpuRegisters[1];
-    in.lastSprite = SpriteLineTable.lastSprite;
-    bool same = in == k.inputs;
-    for (int s = 0; s <= in.lastSprite; ++s) {
+    const LineInputs in = GatherInputs(draw, x, y);
+    const int lastSprite = SpriteLineTable.lastSprite;
+    bool same = SameInputs(in, k.inputs);
+    for (int s = 0; s <= lastSprite; ++s) {
         const uint32_t sprite = PreparedSprite(s);
         same &= sprite == k.sprites[s];
         k.sprites[s] = sprite;
