@@ -2,6 +2,7 @@
 # host pixel type) and the video class.
 add_library(CindrelVideo STATIC
   ${CMAKE_CURRENT_LIST_DIR}/video/LineRenderers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video/KeptLines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/video/CindrelVideo.cpp)
 target_include_directories(CindrelVideo PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(CindrelVideo PUBLIC ConsoleModule)

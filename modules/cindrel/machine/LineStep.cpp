@@ -178,6 +178,9 @@ int LineHook(Cpu6502State &cpu)
 
 void RestartSlice()
 {
+    // Memory and registers were set from outside: no line drawn so far
+    // stands for them.
+    ++PictureStores.whole;
     NextLineAt = SliceStart + Cpu.linePeriod;
     RunSound(MachineCycle() - 1);
     FollowSoundIrq();

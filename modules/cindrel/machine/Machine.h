@@ -105,11 +105,35 @@ extern SpriteLine SpriteLineTable;
 
 // The 64 colours as red, green, blue.
 extern uint8_t Palette[64][3];
-// Under colour emphasis a component keeps its level only while no other
-// component is emphasised; otherwise it is dimmed once, to EmphasisDim / 256,
-// however many of the others are set. The console's own picture shows white
-// at 206/255 and light grey at 133/173 under all three bits: about 0.79.
-inline constexpr int EmphasisDim = 202;
+// Colour emphasis ($2001 bits 5-7 name red, green, blue) dims the colour
+// signal in the phases of the components no set bit names: such a
+// component is dimmed by each set bit, by EmphasisDimsOther[bit][component]
+// / 256. A component whose own bit is set keeps its level while it is the
+// only one, and is dimmed once while another bit is set too, by
+// EmphasisDimsNamed[setting][component] / 256. The factors are fitted to
+// the white ($30) the console shows under each setting, all within 7
+// levels; under all three bits also to the console's light grey, which
+// dims further than its white (133/173 against 206/255).
+inline constexpr int EmphasisDimsOther[3][3] = {{256, 218, 240}, {216, 256, 182}, {222, 235, 256}};
+inline constexpr int EmphasisDimsNamed[8][3] = {
+    {256, 256, 256}, {256, 256, 256}, {256, 256, 256}, {227, 218, 256},
+    {256, 256, 256}, {230, 256, 253}, {256, 228, 218}, {202, 202, 202},
+};
+
+// Stores that changed what the lines are drawn from, counted where they
+// happen (a store of the value already held changes nothing): pattern and
+// name-table memory, palette RAM, and `whole` for changes no store makes
+// (a reset, a loaded state, a new colour table). The video draws a line
+// again only when these, the page map, the registers or the line's sprites
+// differ from when it last drew it.
+struct PictureStoreCounts {
+    uint32_t patterns = 0;
+    uint32_t names = 0;
+    uint32_t palette = 0;
+    uint32_t whole = 0;
+    bool operator==(const PictureStoreCounts &) const = default;
+};
+extern PictureStoreCounts PictureStores;
 
 // Pads: bit 0 A, 1 B, 2 Select, 3 Start, 4 Up, 5 Down, 6 Left, 7 Right.
 extern uint8_t PadState[2];

@@ -25,6 +25,7 @@ uint8_t *PpuSpritePalette;
 SpriteLine SpriteLineTable{{}, -1};
 uint8_t Palette[64][3];
 uint8_t IoLatchAge[8];
+PictureStoreCounts PictureStores;
 
 namespace {
 
@@ -60,9 +61,12 @@ bool InVrom(const uint8_t *page)
 void WritePalette(uint32_t address, uint8_t value)
 {
     const uint32_t i = address & 0x1F;
-    VideoSpace[0x3F00 + i] = value;
-    if (!(i & 3))
-        VideoSpace[0x3F00 + (i ^ 0x10)] = value;
+    uint8_t &entry = VideoSpace[0x3F00 + i];
+    uint8_t &twin = VideoSpace[0x3F00 + ((i & 3) ? i : i ^ 0x10)];
+    if (entry == value && twin == value)
+        return;
+    ++PictureStores.palette;
+    entry = twin = value;
 }
 
 uint8_t VideoRead(uint32_t address)
@@ -94,8 +98,10 @@ void WriteVideo(uint8_t value)
     }
     if (a < 0x3F00) {
         uint8_t *page = (a < 0x2000 ? CpuPatternPages : VideoPageMap)[a >> 10];
-        if (!InVrom(page))
+        if (!InVrom(page) && page[a & 0x3FF] != value) {
             page[a & 0x3FF] = value;
+            ++(a < 0x2000 ? PictureStores.patterns : PictureStores.names);
+        }
     } else {
         WritePalette(a, value);
     }
@@ -148,15 +154,26 @@ void HandOnPalette()
 {
     for (int emphasis = 0; emphasis < 8; ++emphasis) {
         for (int i = 0; i < 64; ++i) {
-            int rgb[3] = {Palette[i][0], Palette[i][1], Palette[i][2]};
-            // Bits 0-2 emphasise red, green, blue: a component is dimmed
-            // when any of the other two is emphasised, and only once.
-            for (int c = 0; c < 3; ++c)
-                if (emphasis & ~(1 << c))
-                    rgb[c] = rgb[c] * EmphasisDim / 256;
+            int rgb[3];
+            for (int c = 0; c < 3; ++c) {
+                int64_t scale = 1, unit = 1;
+                if (emphasis & (1 << c)) {
+                    scale = EmphasisDimsNamed[emphasis][c];
+                    unit = 256;
+                } else {
+                    for (int bit = 0; bit < 3; ++bit)
+                        if (emphasis & (1 << bit)) {
+                            scale *= EmphasisDimsOther[bit][c];
+                            unit *= 256;
+                        }
+                }
+                rgb[c] = int(Palette[i][c] * scale / unit);
+            }
             SetPaletteColor(emphasis * 64 + i, rgb[0], rgb[1], rgb[2]);
         }
     }
+    // The lines drawn so far show the colours of the old table.
+    ++PictureStores.whole;
 }
 
 void MapVideoPages(int first, int last, uint8_t *pointer)

@@ -216,10 +216,12 @@ int Write5(uint16_t a, uint8_t v)
     case 0x5106:
         if (Cartridge.mirroring != 4)
             std::memset(VideoSpace + 0x2C00, v, 960);
+        ++PictureStores.names;
         return 1;
     case 0x5107:
         if (Cartridge.mirroring != 4)
             std::memset(VideoSpace + 0x2FC0, (v & 3) * 0x55, 64);
+        ++PictureStores.names;
         return 1;
     case 0x5113: FetchMap[3] = RamPage(v); return 1;
     case 0x5114: case 0x5115: case 0x5116: case 0x5117: WriteProgram(a - 0x5114, v); return 1;

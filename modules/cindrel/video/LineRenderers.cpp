@@ -1,6 +1,7 @@
 #include "modules/cindrel/video/LineRenderers.h"
 
 #include "modules/cindrel/machine/Machine.h"
+#include "modules/cindrel/video/KeptLines.h"
 
 #include <cstring>
 
@@ -8,7 +9,7 @@ namespace Cindrel {
 
 PpuColorTables PpuColorTable;
 void *PpuFrameBuffer = nullptr;
-LineRendererSet PpuLineRenderers = {nullptr, nullptr, nullptr, nullptr};
+LineRendererSet PpuLineRenderers = {nullptr, nullptr, nullptr, nullptr, 0};
 
 namespace {
 
@@ -253,7 +254,7 @@ template <class P>
 LineRendererSet FamilyOf()
 {
     return {&RenderLine<P, Kind::Mmc5>, &RenderLine<P, Kind::Latch10>, &RenderLine<P, Kind::Latch9>,
-            &RenderLine<P, Kind::Normal>};
+            &RenderLine<P, Kind::Normal>, int(sizeof(P))};
 }
 
 } // namespace
@@ -290,7 +291,7 @@ int DrawPpuSprites(PpuDepth depth, int line, const uint8_t *backgroundMask, uint
     return DrawSprites<uint32_t>(line, backgroundMask, coverMask);
 }
 
-int PpuLineEntry(int line, int x, int y) { return PpuLineRenderers.normal(line, x, y); }
+int PpuLineEntry(int line, int x, int y) { return DrawOrReuseLine(line, x, y); }
 int PpuLineEntryLatch9(int line, int x, int y) { return PpuLineRenderers.latch9(line, x, y); }
 int PpuLineEntryLatch10(int line, int x, int y) { return PpuLineRenderers.latch10(line, x, y); }
 int PpuLineEntryMmc5(int line, int x, int y) { return PpuLineRenderers.mmc5(line, x, y); }

@@ -35,6 +35,7 @@ struct LineRendererSet {
     LineRendererFn latch10;
     LineRendererFn latch9;
     LineRendererFn normal;
+    int pixelBytes;
 };
 extern LineRendererSet PpuLineRenderers;
 

@@ -503,29 +503,24 @@ TEST_F(PpuRegisterTest, ColoursAreHandedOnUnderEachEmphasisOnce)
 {
     ASSERT_TRUE(Start(IdleCartridge()));
     EXPECT_EQ(StandIns.paletteCalls, EmphasisColourCount);
-    // Entry emphasis x 64 + colour. Bits 0-2 emphasise red, green, blue: a
-    // component is dimmed to about 0.79 when any other component is
-    // emphasised, once however many are. White ($20), colour 2 ($0012B0)
-    // and colour $15 ($FF2950) under each of the eight settings.
-    const int colours[3] = {0x20, 0x02, 0x15};
-    const struct {
-        int emphasis;
-        uint8_t rgb[3][3]; // per colour above
-    } cases[] = {
-        {0, {{255, 255, 255}, {0, 18, 176}, {255, 41, 80}}},
-        {1, {{255, 201, 201}, {0, 14, 138}, {255, 32, 63}}}, // red
-        {2, {{201, 255, 201}, {0, 18, 138}, {201, 41, 63}}}, // green
-        {4, {{201, 201, 255}, {0, 14, 176}, {201, 32, 80}}}, // blue
-        {3, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}}, // two bits dim every component, once
-        {5, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}},
-        {6, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}},
-        {7, {{201, 201, 201}, {0, 14, 138}, {201, 32, 63}}}, // all three, as the console shows them
-    };
-    for (const auto &c : cases)
-        for (int n = 0; n < 3; ++n)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(StandIns.colors[c.emphasis * 64 + colours[n]][k], c.rgb[n][k])
-                    << "emphasis " << c.emphasis << ", colour " << colours[n] << ", component " << k;
+    // Entry emphasis x 64 + colour; bits 0-2 emphasise red, green, blue.
+    // White ($20) under each setting as the console shows it (within 8
+    // levels): a lone bit keeps its own component, two bits leave the third
+    // component the darkest, all three dim every component alike.
+    const uint8_t console[8][3] = {{255, 255, 255}, {255, 217, 233}, {214, 255, 175}, {226, 217, 176},
+                                   {218, 234, 255}, {229, 201, 252}, {190, 227, 217}, {206, 206, 206}};
+    for (int e = 0; e < 8; ++e)
+        for (int k = 0; k < 3; ++k) {
+            const int white = StandIns.colors[e * 64 + 0x20][k];
+            EXPECT_NEAR(white, console[e][k], 8) << "emphasis " << e << ", component " << k;
+            // Every colour's component is dimmed by the same factor, as far
+            // as whole levels go: colour 2 ($0012B0) and $15 ($FF2950).
+            for (int colour : {0x02, 0x15}) {
+                const int plain = StandIns.colors[colour][k];
+                EXPECT_NEAR(StandIns.colors[e * 64 + colour][k], plain * white / 255.0, 1.0)
+                    << "emphasis " << e << ", colour " << colour << ", component " << k;
+            }
+        }
     // Grey mode and emphasis are picked per line: $2001 hands nothing on.
     WriteMemory(0x2001, 0xFF);
     WriteMemory(0x2001, 0x00);

@@ -2,6 +2,10 @@
 // backdrop and $2001, and the frame's host pixels are taken apart into
 // their components.
 #include "modules/cindrel/module/tests/CindrelSandbox.h"
+#include "tools/testsupport/TestRoms.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace Cindrel::Test {
 namespace {
@@ -46,28 +50,30 @@ protected:
     }
 };
 
-TEST_F(PictureColours, EmphasisDimsTheOtherComponentsOnce)
+// The shared emphasis probe shows the backdrop white ($30) under each of
+// the eight settings in turn, setting k after 32k + 20 frames; the console's
+// colours of it, as the probe's notes give them, within 8 levels.
+TEST_F(PictureColours, EmphasisProbeShowsTheConsolesWhites)
 {
-    // White ($20) under blue, red and green emphasis: the two other
-    // components at about 0.79 (255 -> 201); under all three bits, as games
-    // darken a part of the screen, every component once, not twice.
-    struct Case {
-        uint8_t mask;
-        int r, g, b;
-    } const cases[] = {
-        {0x1E, 255, 255, 255},
-        {0x9E, 201, 201, 255},
-        {0x3E, 255, 201, 201},
-        {0x5E, 201, 255, 201},
-        {0xFE, 201, 201, 201},
-    };
-    for (Case const &c : cases) {
-        Rgb const shown = Backdrop(0x20, c.mask);
-        EXPECT_EQ(shown, AtDepth(c.r, c.g, c.b)) << std::hex << "$2001 = $" << int(c.mask);
+    const std::string folder = QuintarTest::TestRomFolder();
+    const std::filesystem::path probe = std::filesystem::path(folder) / "nes" / "emphasis" / "emphasis.nes";
+    if (folder.empty() || !std::filesystem::is_regular_file(probe))
+        GTEST_SKIP() << "the emphasis probe is not among the public test programs";
+    const Rgb console[8] = {{255, 255, 255}, {255, 217, 233}, {214, 255, 175}, {226, 217, 176},
+                            {218, 234, 255}, {229, 201, 252}, {190, 227, 217}, {206, 206, 206}};
+    ASSERT_TRUE(Run(probe)) << Console();
+    // A 16-bit frame stores red and blue in steps of about 8 levels.
+    const int slack = Module().GetVideo()->m_surface0->GetBitsPerPixel() == 16 ? 16 : 8;
+    int frame = 0;
+    for (int k = 0; k < 8; ++k) {
+        for (; frame <= 32 * k + 20; ++frame)
+            ASSERT_TRUE(Module().RunFrame());
+        const Rgb shown = Components(ShownPixels()[112 * 256 + 128]);
+        const Rgb &want = console[k];
+        EXPECT_LE(std::abs(shown.r - want.r), slack) << "setting " << k << ": " << shown << " for " << want;
+        EXPECT_LE(std::abs(shown.g - want.g), slack) << "setting " << k << ": " << shown << " for " << want;
+        EXPECT_LE(std::abs(shown.b - want.b), slack) << "setting " << k << ": " << shown << " for " << want;
     }
-    // A coloured backdrop, $0077FF (colour $11), under blue emphasis: its
-    // green $77 dimmed to 93.
-    EXPECT_EQ(Backdrop(0x11, 0x9E), AtDepth(0x00, 93, 0xFF));
 }
 
 TEST_F(PictureColours, GreyModeShowsTheGreyOfTheColoursColumn)

@@ -2,6 +2,7 @@
 // at every depth, so a frame pixel is the colour number drawn there (plus 64
 // times the emphasis setting).
 #include "modules/cindrel/machine/Machine.h"
+#include "modules/cindrel/video/KeptLines.h"
 #include "modules/cindrel/video/LineRenderers.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ class LineRendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The records are set by hand, past the counted stores: every line
+        // is drawn.
+        PpuLinesKept = false;
         video.assign(0x4000, 0);
         vrom.assign(0x20000, 0);
         for (int i = 0; i < 12; ++i)
@@ -51,7 +55,11 @@ protected:
         Install(PpuDepth::Bits32, frame32.data());
     }
 
-    void TearDown() override { PpuFrameBuffer = nullptr; }
+    void TearDown() override
+    {
+        PpuFrameBuffer = nullptr;
+        PpuLinesKept = true;
+    }
 
     void Install(PpuDepth depth, void *frame)
     {
