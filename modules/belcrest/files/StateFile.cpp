@@ -242,7 +242,6 @@ bool LoadStateFile(const std::string &name, std::string *reason)
     // States are taken between frames, where the frame's last visible line
     // has just been handled.
     CurrentLine = LastVisibleLine;
-    LineSubStep = 0;
     VdpLatchScroll();
     VdpLatchVScroll();
     VdpIrqBits = uint8_t(((VdpStatus & VdpStatusFrame) && (VdpRegisters[1] & 0x20) ? 1 : 0) |

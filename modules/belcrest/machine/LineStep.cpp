@@ -1,7 +1,7 @@
 // The per-line step the CPU calls whenever its slice runs out: drawing,
 // line and frame interrupts, the once-a-frame work at line 193, and the
-// slice lengths (216-cycle lines, line 192 in three parts, line 255 the
-// rest of the frame).
+// slice lengths (the console's 228-cycle lines, line 255 the rest of its
+// 262-line frame).
 #include "modules/belcrest/cpu/Z80Bus.h"
 #include "modules/belcrest/machine/Machine.h"
 #include "modules/belcrest/machine/MachineHooks.h"
@@ -75,8 +75,8 @@ uint16_t FrameWork(Z80State &cpu)
 // the V counter steps on within some 25 cycles of the interrupt, about what
 // the accept and one IN take, and no handler that saves a register first
 // can read the old line. Here the interrupt is raised at the step that
-// starts line n + 1. On our 216-cycle line that handler reads n + 2 as
-// well, and one that reads within the line n + 1.
+// starts line n + 1, so that handler reads n + 2 as well, and one that
+// reads within the line n + 1.
 void StepLineCounter(unsigned line)
 {
     const unsigned ended = (line - 1) & 0xFF;
@@ -96,27 +96,17 @@ void StepLineCounter(unsigned line)
 
 uint16_t LineHook(Z80State &cpu)
 {
-    if (LineSubStep == 0)
-        ++CurrentLine;
-    const unsigned line = CurrentLine;
+    const unsigned line = ++CurrentLine;
 
-    if (line == 192) {
-        if (LineSubStep == 1) {
-            VdpStatus |= VdpStatusFrame;
-            LineSubStep = 2;
-            return cpu.pendingInterrupt;
-        }
-        if (LineSubStep == 2) {
-            if ((VdpStatus & VdpStatusFrame) && (VdpRegisters[1] & 0x20))
-                VdpSetIrq(1);
-            LineSubStep = 0;
-            cpu.linePeriod = LinePeriod - 2 * (LinePeriod / 3);
-            return cpu.pendingInterrupt;
-        }
-        cpu.linePeriod = LinePeriod / 3;
-        LineSubStep = 1;
-    } else if (line == 193) {
+    if (line == 193) {
+        // The frame flag comes with the step that also counts the end of
+        // line 192, so a counter that runs out there and the frame
+        // interrupt are one request: the handler's one status read sees
+        // $80 and acknowledges both.
         StepLineCounter(line);
+        VdpStatus |= VdpStatusFrame;
+        if (VdpRegisters[1] & 0x20)
+            VdpSetIrq(1);
         return FrameWork(cpu);
     }
 
@@ -144,12 +134,8 @@ uint16_t LineHook(Z80State &cpu)
             RefreshScreen();
         }
     }
-    if (line == 0) {
-        cpu.linePeriod = LinePeriod;
-        LineSubStep = 0;
-    } else if (line == 255) {
-        cpu.linePeriod = FramePeriod - 255 * LinePeriod;
-    }
+    // Line 255 is the rest of the frame: the console's lines 255-261.
+    cpu.linePeriod = line == 255 ? FramePeriod - 255 * LinePeriod : LinePeriod;
     StepLineCounter(line);
     return cpu.pendingInterrupt;
 }
@@ -184,10 +170,8 @@ uint8_t VCounter(const Z80State &cpu)
 uint8_t HCounter(const Z80State &cpu)
 {
     int32_t done = SliceCyclesDone(cpu);
-    // Line 192 runs in three slices; the long last step is many lines.
-    if (CurrentLine == 192)
-        done += LineSubStep == 1 ? 0 : LineSubStep == 2 ? LinePeriod / 3 : LinePeriod - cpu.linePeriod;
-    else if (CurrentLine == 255)
+    // The long last step is many lines.
+    if (CurrentLine == 255)
         done %= LinePeriod;
     if (done >= LinePeriod)
         done = LinePeriod - 1;

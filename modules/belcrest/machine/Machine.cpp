@@ -16,8 +16,8 @@ uint32_t MachineWord = 0x200;
 uint8_t VerboseFlags = 1;
 int32_t FrameSkip = 3;
 int32_t FrameSkipCounter;
-int32_t FramePeriod = 65232;
-int32_t LinePeriod = 216;
+int32_t FramePeriod = DefaultFramePeriod;
+int32_t LinePeriod = DefaultLinePeriod;
 std::string BatteryFileName;
 std::string DiskFileName = "SF7000.DSK";
 
@@ -32,7 +32,6 @@ uint8_t BatteryPagesLoaded;
 uint16_t KeyboardRows[8];
 
 uint8_t CurrentLine;
-uint8_t LineSubStep;
 uint8_t FirstVisibleLine;
 uint8_t LastVisibleLine = 191;
 uint8_t LineCounter;
@@ -70,7 +69,6 @@ void MachineReset()
     VdpReset();
 
     CurrentLine = 0;
-    LineSubStep = 0;
     LineCounter = 255;
     FirstVisibleLine = IsGameGear() ? 24 : 0;
     LastVisibleLine = IsGameGear() ? 167 : 191;

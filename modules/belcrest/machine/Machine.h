@@ -48,6 +48,12 @@ inline constexpr uint32_t PadButton2 = 0x20;
 inline constexpr uint32_t PadStart = 0x2000;
 inline constexpr uint32_t PadPause = 0x10000;
 
+// The console's timing: a 3,579,545 Hz CPU, 228 cycles a line and 262
+// lines a frame (59.9227 frames a second).
+inline constexpr int32_t CpuClock = 3579545;
+inline constexpr int32_t DefaultLinePeriod = 228;
+inline constexpr int32_t DefaultFramePeriod = 262 * DefaultLinePeriod;
+
 inline constexpr unsigned RomPageSize = 0x4000;
 inline constexpr unsigned MaxRomPages = 256;
 inline constexpr unsigned CpuSpaceSize = 0x10000;
@@ -75,7 +81,6 @@ extern uint16_t KeyboardRows[8];   // row 7 is the joypad word
 
 // Frame loop.
 extern uint8_t CurrentLine;
-extern uint8_t LineSubStep;
 extern uint8_t FirstVisibleLine;
 extern uint8_t LastVisibleLine;
 extern uint8_t LineCounter;

@@ -94,7 +94,6 @@ void ClearMachine()
     Port1Latch = 0;
     FmDetectLatch = 0;
     CurrentLine = 0;
-    LineSubStep = 0;
     FrameDone = 0;
     DiskImage.clear();
     std::fill(std::begin(Z80PageTable), std::end(Z80PageTable), nullptr);
@@ -143,7 +142,7 @@ bool MachineStart(const std::string &path, const std::string &zipMember)
     if (FrameSkip < 1)
         FrameSkip = 1;
     if (LinePeriod < 1)
-        LinePeriod = 216;
+        LinePeriod = DefaultLinePeriod;
     if (FramePeriod / LinePeriod < 256)
         FramePeriod = LinePeriod * 256;
 

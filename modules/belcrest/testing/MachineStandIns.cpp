@@ -43,8 +43,8 @@ void ResetStandIns()
     VerboseFlags = 0;
     FrameSkip = 1;
     FrameSkipCounter = 0;
-    FramePeriod = 65232;
-    LinePeriod = 216;
+    FramePeriod = DefaultFramePeriod;
+    LinePeriod = DefaultLinePeriod;
     BatteryFileName.clear();
     Surface.assign(size_t(VdpSurfaceWidth) * VdpSurfaceHeight, 0);
     VdpFrameBuffer = Surface.data();

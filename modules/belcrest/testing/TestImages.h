@@ -66,13 +66,13 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-// Waits about `frames` frames of 65,232 cycles by counting: LD D,n; then
-// 2,509 rounds of DEC BC / LD A,B / OR C / JR NZ (26 cycles) per frame.
+// Waits about `frames` frames of 59,736 cycles by counting: LD D,n; then
+// 2,298 rounds of DEC BC / LD A,B / OR C / JR NZ (26 cycles) per frame.
 inline Z80Code &WaitFrames(Z80Code &code, int frames)
 {
     code({0x16, frames});
     uint16_t const outer = code.Here();
-    code({0x01, 2509 & 0xFF, 2509 >> 8});
+    code({0x01, 2298 & 0xFF, 2298 >> 8});
     uint16_t const inner = code.Here();
     code({0x0B, 0x78, 0xB1}).JrNz(inner);
     code({0x15}).JrNz(outer);

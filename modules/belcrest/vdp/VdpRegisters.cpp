@@ -138,12 +138,12 @@ void VdpWriteRegister(unsigned reg, uint8_t value)
     default:
         return;
     }
-    if (reg == 1) {
-        if (VdpStatus & VdpStatusFrame)
-            VdpSetIrq((VdpRegisters[1] & 0x20) ? 1 : 0xFE);
-        if (VdpLinePending)
-            VdpSetIrq((VdpRegisters[0] & 0x10) ? 2 : 0xFD);
-    }
+    // Either register's enable bits decide at once whether a pending flag
+    // requests the interrupt.
+    if (VdpStatus & VdpStatusFrame)
+        VdpSetIrq((VdpRegisters[1] & 0x20) ? 1 : 0xFE);
+    if (VdpLinePending)
+        VdpSetIrq((VdpRegisters[0] & 0x10) ? 2 : 0xFD);
     const unsigned mode = ModeFromRegisters();
     if (mode != VdpMode) {
         VdpSetTables(mode);

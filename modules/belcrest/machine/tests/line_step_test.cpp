@@ -35,7 +35,7 @@ protected:
             FrameDone = 0;
             const uint16_t v = LineHook(MachineCpu);
             steps.push_back({CurrentLine, MachineCpu.linePeriod, v, FrameDone != 0});
-        } while (!(CurrentLine == 0 && LineSubStep == 0) || steps.size() < 2);
+        } while (CurrentLine != 0 || steps.size() < 2);
         return steps;
     }
     // Steps to the end of line 255, so the next step is line 0.
@@ -48,26 +48,27 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(LineStepTest, SlicesMakeTheFrame)
+// The console's frame: 262 lines of 228 cycles, 59,736 cycles, at the
+// CPU's 3,579,545 Hz 59.9227 frames a second. Lines 0-254 are one step
+// each; the step of line 255 is the console's last seven lines.
+TEST_F(LineStepTest, SlicesMakeTheConsolesFrame)
 {
+    EXPECT_EQ(DefaultLinePeriod, 228);
+    EXPECT_EQ(DefaultFramePeriod, 59736);
+    EXPECT_NEAR(double(CpuClock) / DefaultFramePeriod, 59.9227, 0.00005);
     Start();
     ToFrameStart();
     const auto steps = RunToLineZero();
-    // Line 0 of this frame through line 255 (line 192 in three parts); the
-    // last step entered line 0 of the next frame.
-    ASSERT_EQ(steps.size(), 259u);
+    // Line 0 of this frame through line 255; the last step entered line 0
+    // of the next frame.
+    ASSERT_EQ(steps.size(), 257u);
     int64_t total = 0;
-    std::vector<int32_t> line192;
     for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].line, i);
+        EXPECT_EQ(steps[i].slice, i == 255 ? 7 * 228 : 228) << "line " << i;
         total += steps[i].slice;
-        if (steps[i].line == 192)
-            line192.push_back(steps[i].slice);
     }
-    EXPECT_EQ(total, 65232);
-    EXPECT_EQ(line192, (std::vector<int32_t>{72, 72, 72}));
-    EXPECT_EQ(steps[0].slice, 216);
-    EXPECT_EQ(steps[257].line, 255u);
-    EXPECT_EQ(steps[257].slice, 65232 - 255 * 216);
+    EXPECT_EQ(total, 59736);
 }
 
 TEST_F(LineStepTest, LineInterruptsFollowRegister10)
@@ -96,21 +97,34 @@ TEST_F(LineStepTest, LineInterruptsFollowRegister10)
     }
 }
 
-TEST_F(LineStepTest, FrameInterruptInTheSecondPartOfLine192)
+// The frame flag and its request come at the step that starts line 193,
+// the step that also counts the end of line 192: a line counter that runs
+// out there makes the same request, and one status read clears both.
+TEST_F(LineStepTest, FrameInterruptAtTheStartOfLine193)
 {
-    Start();
-    VdpWriteRegister(1, 0x60); // display and frame interrupt on
-    ToFrameStart();
-    while (CurrentLine != 191)
-        LineHook(MachineCpu);
-    VdpReadStatus(); // acknowledge the previous frame's interrupt
-    EXPECT_EQ(LineHook(MachineCpu), Z80VectorNone); // line 192, first part
-    EXPECT_FALSE(VdpStatus & VdpStatusFrame);
-    EXPECT_EQ(LineHook(MachineCpu), Z80VectorNone); // second part: the flag
-    EXPECT_TRUE(VdpStatus & VdpStatusFrame);
-    EXPECT_EQ(LineHook(MachineCpu), 0x00FF); // third part: the request
-    EXPECT_EQ(VdpReadStatus() & VdpStatusFrame, VdpStatusFrame);
-    EXPECT_EQ(MachineCpu.pendingInterrupt, Z80VectorNone);
+    for (uint8_t reload : {191, 192, 255}) {
+        SCOPED_TRACE(int(reload));
+        ResetStandIns();
+        Start();
+        VdpWriteRegister(10, reload);
+        VdpWriteRegister(0, 0x14); // line interrupts on
+        VdpWriteRegister(1, 0x60); // display and frame interrupt on
+        ToFrameStart();
+        while (CurrentLine != 191)
+            LineHook(MachineCpu);
+        VdpReadStatus(); // what the frame before left pending
+        EXPECT_EQ(LineHook(MachineCpu), reload == 191 ? 0x00FF : Z80VectorNone); // line 192
+        EXPECT_FALSE(VdpStatus & VdpStatusFrame);
+        EXPECT_EQ(VdpLinePending, reload == 191);
+        VdpReadStatus();
+        EXPECT_EQ(LineHook(MachineCpu), 0x00FF); // line 193
+        EXPECT_TRUE(VdpStatus & VdpStatusFrame);
+        EXPECT_EQ(VdpLinePending, reload == 192);
+        EXPECT_EQ(VdpReadStatus(), VdpStatusFrame);
+        EXPECT_EQ(VdpLinePending, 0);
+        EXPECT_EQ(MachineCpu.pendingInterrupt, Z80VectorNone);
+        MachineShutdown();
+    }
 }
 
 TEST_F(LineStepTest, FrameEndsAtTheLastVisibleLine)
@@ -168,7 +182,7 @@ TEST_F(LineStepTest, PauseGivesOneNmiPerPress)
         int count = 0;
         for (uint32_t pad : held) {
             Hooks.pad = pad;
-            while (CurrentLine != 192 || LineSubStep != 0)
+            while (CurrentLine != 192)
                 LineHook(MachineCpu);
             count += LineHook(MachineCpu) == Z80VectorNmi; // line 193
         }
@@ -341,7 +355,7 @@ TEST_F(LineStepTest, LineInterruptHandlerReadsTheVCounter)
         {Handler::Short, 192, {0xC1}},         // at the end of line 192
         {Handler::Short, 193, {}},             // never: the count lasts past line 192
         {Handler::Dispatch, 9, every(11, 10)}, // $0B $15 $1F $29 $33 $3D ... $BF
-        {Handler::Dispatch, 191, {0xC1}},      // line 192's three parts make one line
+        {Handler::Dispatch, 191, {0xC1}},      // $C1: more than a line after the interrupt
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << (c.handler == Handler::Short ? "short " : "dispatch ") << int(c.reload));
@@ -379,33 +393,197 @@ TEST_F(LineStepTest, LineInterruptHandlerReadsTheVCounter)
     }
 }
 
+enum class StatusRead { Early, Late };
+
+// A program with the frame interrupt and the line interrupt both on, as a
+// game built with a usual C library sets them (register 0 = $34, register
+// 1 = $60, register 10 = reload), whose handler reads the status port once,
+// early (26 cycles after the accept) or late (54, as such a game's does),
+// and records the status and the V counter at $C100 on ($C000 points past
+// the last pair).
+std::vector<uint8_t> BothInterruptsProgram(StatusRead read, uint8_t reload)
+{
+    std::vector<uint8_t> code = {
+        0xF3,             // DI
+        0xED, 0x56,       // IM 1
+        0x31, 0xF0, 0xDF, // LD SP,$DFF0
+        0x21, 0x00, 0xC1, // LD HL,$C100
+        0x22, 0x00, 0xC0, // LD ($C000),HL
+        0xAF,             // XOR A: VRAM $3F00, no sprites
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x7F,       // LD A,$7F
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0xD0,       // LD A,$D0
+        0xD3, 0xBE,       // OUT ($BE),A
+        0x3E, reload,     // LD A,reload
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x8A,       // LD A,$8A: register 10
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x34,       // LD A,$34: mode 4, line interrupts on
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x80,       // LD A,$80: register 0
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x60,       // LD A,$60: display and frame interrupt on
+        0xD3, 0xBF,       // OUT ($BF),A
+        0x3E, 0x81,       // LD A,$81: register 1
+        0xD3, 0xBF,       // OUT ($BF),A
+        0xDB, 0xBF,       // IN A,($BF): nothing pending
+        0xFB,             // EI
+        0x18, 0xFE,       // spin: JR spin
+    };
+    code.resize(0x38, 0x00);
+    const std::vector<uint8_t> early = {
+        0xF5,             // $0038 PUSH AF: 11
+        0x00,             // NOP: 4
+        0xDB, 0xBF,       // IN A,($BF): 11, acknowledge
+        0xE5,             // PUSH HL
+        0xC5,             // PUSH BC
+        0xC3, 0x60, 0x00, // JP record
+    };
+    const std::vector<uint8_t> late = {
+        0xF5,             // $0040 PUSH AF: 11
+        0xE5,             // PUSH HL: 11
+        0xC5,             // PUSH BC: 11
+        0xDB, 0xBF,       // IN A,($BF): 11, acknowledge
+        0xC3, 0x60, 0x00, // JP record
+    };
+    const std::vector<uint8_t> record = {
+        0x2A, 0x00, 0xC0, // $0060 LD HL,($C000)
+        0x77,             // LD (HL),A
+        0x23,             // INC HL
+        0xDB, 0x7E,       // IN A,($7E)
+        0x77,             // LD (HL),A
+        0x23,             // INC HL
+        0x22, 0x00, 0xC0, // LD ($C000),HL
+        0xC1, 0xE1, 0xF1, // POP BC, POP HL, POP AF
+        0xFB,             // EI
+        0xED, 0x4D,       // RETI
+    };
+    if (read == StatusRead::Early) {
+        code.insert(code.end(), early.begin(), early.end());
+    } else {
+        const uint8_t jump[] = {0xC3, 0x40, 0x00}; // $0038 JP $0040: 10
+        code.insert(code.end(), std::begin(jump), std::end(jump));
+        code.resize(0x40, 0x00);
+        code.insert(code.end(), late.begin(), late.end());
+    }
+    code.resize(0x60, 0x00);
+    code.insert(code.end(), record.begin(), record.end());
+    return code;
+}
+
+// The (status, V counter) pairs that the handler above records over a
+// frame. The counter that runs out at the end of line 192 and the frame
+// interrupt are one interrupt, whenever the handler reads: status $80 at V
+// $C1, and its line path never runs; with register 10 = 191 the line
+// interrupt comes a line before it ($00 at $C0). So the console's screens of
+// the shared probes show (register 10 = 192, 191), with a handler that
+// reads 55 cycles after the accept.
+TEST_F(LineStepTest, FrameAndLineInterruptsAsOneHandlerSeesThem)
+{
+    using Pairs = std::vector<std::pair<uint8_t, uint8_t>>;
+    const auto everyLine = [] {
+        Pairs p;
+        for (unsigned line = 1; line <= 192; ++line)
+            p.push_back({0x00, uint8_t(line)});
+        p.push_back({0x80, 0xC1});
+        return p;
+    };
+    struct Case {
+        StatusRead read;
+        uint8_t reload;
+        Pairs frame; // in line order
+    };
+    const Case cases[] = {
+        {StatusRead::Early, 0, everyLine()},
+        {StatusRead::Late, 0, everyLine()},
+        {StatusRead::Early, 191, {{0x00, 0xC0}, {0x80, 0xC1}}},
+        {StatusRead::Late, 191, {{0x00, 0xC0}, {0x80, 0xC1}}},
+        {StatusRead::Early, 192, {{0x80, 0xC1}}},
+        {StatusRead::Late, 192, {{0x80, 0xC1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.read == StatusRead::Early ? "early " : "late ") << int(c.reload));
+        ResetStandIns();
+        ASSERT_TRUE(StartWithImage(folder, MakeImage(2, BothInterruptsProgram(c.read, c.reload))));
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(MachineRunFrame());
+        const auto pointer = [] { return uint16_t(CpuSpace[0xC000] | CpuSpace[0xC001] << 8); };
+        const uint16_t from = pointer();
+        ASSERT_TRUE(MachineRunFrame());
+        Pairs seen;
+        for (uint16_t a = from; a + 1 < pointer(); a = uint16_t(a + 2))
+            seen.push_back({CpuSpace[a], CpuSpace[a + 1]});
+        // The run returns in the step of line 191, before that line's
+        // handler has run: the frame's last interrupts come first.
+        Pairs expected;
+        for (auto p : c.frame)
+            if (p.second >= 191)
+                expected.push_back(p);
+        for (auto p : c.frame)
+            if (p.second < 191)
+                expected.push_back(p);
+        EXPECT_EQ(seen, expected);
+        MachineShutdown();
+    }
+}
+
+// A state saved on the 216-cycle line of before (its CPU image holds that
+// slice and what was left of it) loads and plays on the console's line:
+// the next frame is the console's, with one interrupt a frame.
+TEST_F(LineStepTest, StateOfTheOldLineLengthPlaysOn)
+{
+    ResetStandIns();
+    FramePeriod = 65232;
+    LinePeriod = 216;
+    const auto image = MakeImage(2, BothInterruptsProgram(StatusRead::Late, 192));
+    ASSERT_TRUE(StartWithImage(folder, image));
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(MachineRunFrame());
+    ASSERT_EQ(MachineCpu.linePeriod, 216);
+    const auto state = (folder / "old.sta").string();
+    ASSERT_TRUE(SaveStateFile(state));
+    MachineShutdown();
+
+    ResetStandIns();
+    ASSERT_TRUE(StartWithImage(folder, image));
+    ASSERT_TRUE(LoadStateFile(state));
+    EXPECT_EQ(CurrentLine, 191);
+    const uint16_t from = uint16_t(CpuSpace[0xC000] | CpuSpace[0xC001] << 8);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(MachineRunFrame());
+        EXPECT_EQ(MachineCpu.linePeriod, 228);
+    }
+    const uint16_t to = uint16_t(CpuSpace[0xC000] | CpuSpace[0xC001] << 8);
+    ASSERT_EQ(to - from, 2 * 3);
+    for (uint16_t a = from; a < to; a = uint16_t(a + 2))
+        EXPECT_EQ(std::make_pair(CpuSpace[a], CpuSpace[a + 1]), std::make_pair(uint8_t(0x80), uint8_t(0xC1)));
+}
+
 // Port $7F: the CPU's position in its line, 0-255 over the line's cycles,
-// across the three parts of line 192, the long last step and EI's shadow.
+// across the long last step and EI's shadow.
 TEST_F(LineStepTest, HCounterFollowsTheCpuThroughTheLine)
 {
     Start();
     struct Case {
         const char *name;
-        unsigned line, subStep;
+        unsigned line;
         int32_t slice, left, parked; // parked: cycles EI set aside (0: none)
         uint8_t h;
     };
     const Case cases[] = {
-        {"start of a line", 10, 0, 216, 216, 0, 0},
-        {"one cycle in", 10, 0, 216, 215, 0, 1},
-        {"halfway", 10, 0, 216, 108, 0, 128},
-        {"last cycle", 10, 0, 216, 1, 0, 254},
-        {"an instruction past the end", 10, 0, 216, -7, 0, 254},
-        {"overshoot carried in", 10, 0, 216, 211, 0, 5},
-        {"line 192, first part", 192, 1, 72, 36, 0, 42},
-        {"line 192, second part", 192, 2, 72, 36, 0, 128},
-        {"line 192, third part", 192, 0, 72, 36, 0, 213},
-        {"long last step, its fourth line", 255, 0, 10152, 10152 - 3 * 216 - 108, 0, 128},
-        {"in EI's shadow", 10, 0, 216, 1, 108, 128},
+        {"start of a line", 10, 228, 228, 0, 0},
+        {"one cycle in", 10, 228, 227, 0, 1},
+        {"halfway", 10, 228, 114, 0, 128},
+        {"last cycle", 10, 228, 1, 0, 254},
+        {"an instruction past the end", 10, 228, -7, 0, 254},
+        {"overshoot carried in", 10, 228, 223, 0, 5},
+        {"line 192", 192, 228, 114, 0, 128},
+        {"long last step, its fourth line", 255, 1596, 1596 - 3 * 228 - 114, 0, 128},
+        {"in EI's shadow", 10, 228, 1, 114, 128},
     };
     for (const Case &c : cases) {
         CurrentLine = uint8_t(c.line);
-        LineSubStep = uint8_t(c.subStep);
         MachineCpu.linePeriod = c.slice;
         MachineCpu.cyclesLeft = c.left;
         MachineCpu.savedCyclesLeft = c.parked;
@@ -414,12 +592,11 @@ TEST_F(LineStepTest, HCounterFollowsTheCpuThroughTheLine)
     }
     // The long last step goes on counting lines up to FF.
     CurrentLine = 255;
-    LineSubStep = 0;
     MachineCpu.IFF = 0;
-    MachineCpu.linePeriod = 10152;
-    for (auto [done, v] : {std::pair{0, 0xF9}, std::pair{215, 0xF9}, std::pair{216, 0xFA}, std::pair{6 * 216, 0xFF},
-                           std::pair{10151, 0xFF}}) {
-        MachineCpu.cyclesLeft = 10152 - done;
+    MachineCpu.linePeriod = 1596;
+    for (auto [done, v] : {std::pair{0, 0xF9}, std::pair{227, 0xF9}, std::pair{228, 0xFA}, std::pair{6 * 228, 0xFF},
+                           std::pair{1595, 0xFF}}) {
+        MachineCpu.cyclesLeft = 1596 - done;
         EXPECT_EQ(ReadPort(0x7E), v) << done;
     }
 }

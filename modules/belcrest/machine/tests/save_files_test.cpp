@@ -376,12 +376,10 @@ TEST_F(SaveFilesTest, LoadRebuildsInterruptsAndLinePosition)
     VdpStatus = 0;
     VdpSetIrq(0xFC);
     CurrentLine = 50;
-    LineSubStep = 2;
     ASSERT_TRUE(LoadStateFile(path.string()));
     EXPECT_EQ(VdpIrqBits, 1);
     EXPECT_EQ(MachineCpu.pendingInterrupt, 0x00FF);
     EXPECT_EQ(CurrentLine, 191);
-    EXPECT_EQ(LineSubStep, 0);
 }
 
 TEST_F(SaveFilesTest, BatteryRoundTrips)

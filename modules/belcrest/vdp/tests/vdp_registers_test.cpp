@@ -141,13 +141,22 @@ TEST_F(VdpTest, InterruptEnables)
     EXPECT_EQ(MachineCpu.pendingInterrupt, 0x00FF) << "enabling raises a pending frame interrupt";
     VdpWriteRegister(1, 0x00);
     EXPECT_EQ(MachineCpu.pendingInterrupt, Z80VectorNone);
+    // A register 0 write weighs the frame flag against register 1 too.
+    VdpRegisters[1] = 0x20;
+    VdpWriteRegister(0, 0x04);
+    EXPECT_EQ(MachineCpu.pendingInterrupt, 0x00FF);
+    VdpWriteRegister(1, 0x00);
+    VdpStatus = 0;
 
     // The line flag is kept apart from the status byte, whose bit 6 is the
     // sprite overflow; a status read acknowledges it all the same.
     VdpLinePending = 1;
     VdpStatus = VdpStatusOverflow;
     VdpWriteRegister(0, 0x14);
-    EXPECT_EQ(MachineCpu.pendingInterrupt, Z80VectorNone) << "register 0 alone does not re-evaluate";
+    EXPECT_EQ(MachineCpu.pendingInterrupt, 0x00FF) << "register 0 re-evaluates as register 1 does";
+    VdpWriteRegister(0, 0x04);
+    EXPECT_EQ(MachineCpu.pendingInterrupt, Z80VectorNone) << "disabling cancels it";
+    VdpWriteRegister(0, 0x14);
     VdpWriteRegister(1, 0x00);
     EXPECT_EQ(MachineCpu.pendingInterrupt, 0x00FF);
     EXPECT_EQ(VdpReadStatus(), VdpStatusOverflow);
