@@ -157,7 +157,8 @@ void BlockQueue::pull(uint8_t *stream, int len)
             done += n;
             pauseAsked_ = false;
             paused_ = true;
-            fadeOutAt_ = frames;
+            // The kept level goes on one step below the last frame faded.
+            fadeOutAt_ = std::max(frames - 1, 0);
             const int more = std::min((whole - done) / frameBytes, fadeFrames_ - fadeOutAt_);
             fadeKept(stream + done, more);
             done += more * frameBytes;
