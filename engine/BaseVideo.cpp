@@ -141,11 +141,19 @@ void BaseVideo::UpdateSettings()
     }
     m_windowSize = m_screenSize == L"Window Size";
     m_autoScale = m_screenSize == L"Auto Scale";
-    double const rate = GetFrameRate();
-    m_frameRate = rate > 0 ? rate : 60.0;
+    TakeFrameRate();
+    m_cachedSrc = Ondrel::Rect();
+}
+
+void BaseVideo::TakeFrameRate()
+{
+    double const asked = GetFrameRate();
+    double const rate = asked > 0 ? asked : 60.0;
+    if (rate == m_frameRate && m_framePeriod > 0)
+        return;
+    m_frameRate = rate;
     m_framePeriod = static_cast<int>(std::lround(1e6 / m_frameRate));
     m_nominalFps = static_cast<int>(std::lround(m_frameRate));
-    m_cachedSrc = Ondrel::Rect();
 }
 
 double BaseVideo::GetFrameRate()
@@ -376,6 +384,9 @@ void BaseVideo::UpdatePendingFrames()
 
 bool BaseVideo::SyncVideo(int &skip, int &maxFrames)
 {
+    // The console's rate may be known only once its machine has started
+    // (the 6502 console's region comes with the image).
+    TakeFrameRate();
     maxFrames = m_frameSkip + 1;
     if (!m_frameSync || !m_pacingTimer.IsValid()) {
         skip = m_frameSkip;

@@ -130,6 +130,8 @@ public:
     double m_frameRate;
 
 private:
+    // m_frameRate, m_framePeriod and m_nominalFps from GetFrameRate.
+    void TakeFrameRate();
     // One measurement of the pacing clock: the frames now due, carrying the
     // rest of a period to the next one. False when the module is paused or
     // no game runs (the counts are then cleared).

@@ -2,14 +2,14 @@
 // and game view) for a while and prints what playing costs and how evenly
 // the frames come:
 //
-//     bench_play [--paused] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]
+//     bench_play [--paused] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]
 //
 // The first second after the game starts is not counted; then SECONDS (20
 // by default) are measured. --press holds a key (a key setting of the
 // module such as vkStart, or a virtual-key number) from the game's frame
 // FRAME on for FRAMES frames (2 by default), as runrom does, so that a run
-// can reach a part of a game (its sound then goes wherever SDL's driver
-// is told). Every figure is a "<name>: <number> <unit>"
+// can reach a part of a game; --sound turns the game's sound on (from its
+// first frames; it goes wherever SDL's driver is told). Every figure is a "<name>: <number> <unit>"
 // line: the frames emulated per second against the console's rate, the
 // spread of the intervals between frames and the processor time of the
 // whole process (all its threads) per second of play. With --paused the
@@ -19,6 +19,7 @@
 // The settings are the defaults (a configuration folder of its own) and the
 // instance is one of its own, so a running Quintar is neither met nor
 // changed. Run it on a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
+#include "engine/BaseSound.h"
 #include "engine/BaseVideo.h"
 #include "engine/Engine.h"
 #include "engine/Module.h"
@@ -170,12 +171,15 @@ void Report(Measurement const &m)
 int main(int argc, char **argv)
 {
     bool paused = false;
+    bool sound = false;
     std::vector<Press> presses;
     std::vector<char const *> rest;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--paused") == 0) {
             paused = true;
+        } else if (std::strcmp(argv[i], "--sound") == 0) {
+            sound = true;
         } else if (std::strcmp(argv[i], "--press") == 0) {
             Press press;
             usage |= i + 1 >= argc || !ReadPress(argv[++i], press);
@@ -185,7 +189,7 @@ int main(int argc, char **argv)
         }
     }
     if (usage || rest.empty() || rest.size() > 2) {
-        std::fprintf(stderr, "usage: bench_play [--paused] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_play [--paused] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]\n");
         return 2;
     }
     QString const image = QDir::current().absoluteFilePath(QString::fromLocal8Bit(rest[0]));
@@ -233,6 +237,11 @@ int main(int argc, char **argv)
             return;
         started.stop();
         if (ZorvanEngine::Module *module = ourEngine->GetActiveModule()) {
+            if (sound && module->GetSound()) {
+                ourEngine->GetSettings().Set(L"Sound", true, false);
+                module->GetSettings().Set(L"Sound", true, false);
+                module->GetSound()->UpdateSettings();
+            }
             for (Press &press : presses) {
                 press.virtualKey = ResolveKey(*module, press.key);
                 if (press.virtualKey < 0)
