@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -76,7 +77,15 @@ double BaseSound::PaceFor(double averageQueued, double frameSamples)
 
 void BaseSound::SetRecorder(SoundRecorder *recorder) { s_recorder = recorder; }
 
-double BaseSound::FrameRate() const { return m_frameRate > 0 ? m_frameRate : double(m_fps); }
+double BaseSound::FrameRate()
+{
+    if (BaseVideo *video = m_module ? m_module->GetVideo() : nullptr) {
+        double const rate = video->GetFrameRate();
+        if (rate > 0)
+            m_frameRate = rate;
+    }
+    return m_frameRate > 0 ? m_frameRate : double(m_fps);
+}
 
 int BaseSound::TakeSamples(double samples)
 {
@@ -86,7 +95,7 @@ int BaseSound::TakeSamples(double samples)
     return whole;
 }
 
-int BaseSound::FadeFrames() const { return std::max(1, m_rate / Platform::AudioDevice::kFadeDivisor); }
+int BaseSound::FadeFrames() const { return std::max(1, m_rate / Platform::BlockQueue::kFadeDivisor); }
 
 void BaseSound::WaveOutCallback(void *instance)
 {
@@ -94,12 +103,10 @@ void BaseSound::WaveOutCallback(void *instance)
     ++*static_cast<int *>(instance);
 }
 
-int BaseSound::NominalFps() const
+int BaseSound::NominalFps()
 {
-    BaseVideo *video = m_module ? m_module->GetVideo() : nullptr;
-    if (!video)
-        return 60;
-    return video->Is60Hz() == 1 ? 60 : 50;
+    int const fps = static_cast<int>(std::lround(FrameRate()));
+    return fps > 0 ? fps : 60;
 }
 
 void BaseSound::ReadChannelSettings()
@@ -146,6 +153,7 @@ void BaseSound::Open(int rate, int bits, bool stereo)
         return;
     }
 
+    int const fps = NominalFps();
     {
         std::lock_guard<std::mutex> lock(s_lock);
         m_waveOut = std::move(device);
@@ -154,7 +162,7 @@ void BaseSound::Open(int rate, int bits, bool stereo)
         m_bits = bits;
         m_blockAlign = bits * channels / 8;
         m_bytesPerSecond = rate * m_blockAlign;
-        m_fps = NominalFps();
+        m_fps = fps;
         m_blockSamples = kFramesPerBlock * rate / m_fps;
         m_blockBytes = m_blockSamples * m_blockAlign;
         m_blockCount = m_freeBlocks = m_ringIndex = 0;
@@ -241,11 +249,12 @@ void BaseSound::Trigger()
 
     if (m_queued <= 0) {
         // Nothing left to play (the start, or the host stalled): a cushion
-        // of silence first, and what was playing, if anything, comes back
-        // fading in (the device faded it out).
+        // of silence first. The device faded out what was playing and fades
+        // in the sound after the cushion.
         int const cushion = static_cast<int>(kCushion * frameSamples - frameSamples);
         QueueBlocks(static_cast<unsigned>(std::max(cushion, 0)), true);
-        m_fadeInNext = m_mixed > 0;
+        m_fadeInNext = false;
+        m_fadeOutLast = false;
         m_dropping = false;
         m_queueAverage = kCushion * frameSamples;
     } else {
@@ -357,9 +366,18 @@ void BaseSound::QueueBlocks(unsigned samples, bool silence)
     int64_t remaining = static_cast<int64_t>(std::min<uint64_t>(samples, room));
     int const channels = m_stereo ? 2 : 1;
     int const fade = FadeFrames();
-    // A block that Mix filled only in part still takes a whole block, so
-    // the free count is checked again before every block: a block still
-    // queued at the device is never written over.
+    // Each block is handed to the device only once the next one is mixed,
+    // so that the last of this write is known when it goes (a short mix
+    // or a full ring can end the write early): a fade-out due is the last
+    // block's. A block that Mix filled only in part still takes a whole
+    // block, so the free count is checked again before every block: a
+    // block still queued at the device is never written over.
+    Block *held = nullptr;
+    auto send = [&](Block &block) {
+        // Never called under s_lock: the completion call takes it under the
+        // device's own lock.
+        m_waveOut->write(block.data.get(), block.recorded, silence);
+    };
     while (remaining > 0 && freeBlocks() > 0) {
         Block &block = *m_blocks[static_cast<size_t>(m_ringIndex)];
         int const wanted = static_cast<int>(std::min<int64_t>(m_blockSamples, remaining));
@@ -372,14 +390,8 @@ void BaseSound::QueueBlocks(unsigned samples, bool silence)
                 break;
             m_mixed += static_cast<uint64_t>(count);
             if (m_fadeInNext) {
-                Platform::AudioDevice::fade(block.data.get(), std::min(count, fade), m_bits, channels, true, 0, fade);
+                Platform::BlockQueue::fade(block.data.get(), std::min(count, fade), m_bits, channels, true, 0, fade);
                 m_fadeInNext = false;
-            }
-            if (m_fadeOutLast && remaining - count <= 0) {
-                int const n = std::min(count, fade);
-                Platform::AudioDevice::fade(block.data.get() + (count - n) * m_blockAlign, n, m_bits, channels,
-                                            false, 0, n);
-                m_fadeOutLast = false;
             }
         }
         block.recorded = count * m_blockAlign;
@@ -388,12 +400,23 @@ void BaseSound::QueueBlocks(unsigned samples, bool silence)
             std::lock_guard<std::mutex> lock(s_lock);
             --m_freeBlocks;
         }
-        // Never called under s_lock: the completion call takes it under the
-        // device's own lock.
-        m_waveOut->write(block.data.get(), block.recorded);
         m_ringIndex = (m_ringIndex + 1) % m_blockCount;
         remaining -= count;
+        if (held)
+            send(*held);
+        held = &block;
     }
+    if (held) {
+        if (m_fadeOutLast && !silence) {
+            int const count = held->recorded / m_blockAlign;
+            int const n = std::min(count, fade);
+            Platform::BlockQueue::fade(held->data.get() + (count - n) * m_blockAlign, n, m_bits, channels, false, 0,
+                                       n);
+        }
+        send(*held);
+    }
+    if (!silence)
+        m_fadeOutLast = false;
 }
 
 } // namespace ZorvanEngine

@@ -1,19 +1,23 @@
 // The base of every module's sound class. The subclass only mixes samples
 // (Mix); the base owns the output device and a growing ring of output
 // blocks. The module calls Trigger once per emulated frame, and each frame
-// is mixed as the emulated time it lasts (m_frameRate): sound keeps to the
-// console, not to the host.
+// is mixed as the emulated time it lasts at the console's frame rate, the
+// one the video paces the frames at (BaseVideo::GetFrameRate): sound keeps
+// to the console, not to the host.
 //
 // The host's frames and the device's clock never quite agree with the
 // console's, so the base keeps the queue at the device between a low and a
 // high mark (3.75 and 6.25 frames) with one slow correction: its pace
 // (m_pace) moves the samples mixed a frame by half a percent at most,
 // following the queue smoothed over seconds, and a mixer that plays
-// sampled sound at a fixed ratio divides that ratio by it. A queue that ran
-// dry (the host stalled, the game was paused) starts again behind a cushion
-// of silence, with the sound fading in; one that grows far past the high
-// mark (the host runs fast) fades out and drops frames until it is back in
-// range. The device fades out a queue that runs dry.
+// sampled sound at a fixed ratio divides that ratio by it. As video and
+// sound both keep to the console's rate, the pace has only the device's
+// own drift to follow. A queue that ran dry (the host stalled, the game
+// was paused) starts again behind a cushion of silence; the device fades
+// the last level out, whole, and the sound after the cushion in. A queue
+// that grows far past the high mark (the host runs fast) fades out at the
+// end of the last block written and drops frames until it is back in
+// range, then fades in again.
 //
 // With a recorder installed (SetRecorder) no device is opened and every
 // mixed sample goes to the recorder at a pace of exactly 1.
@@ -126,8 +130,9 @@ public:
     bool *m_channelEnabled;
     bool m_noise;
     int m_volume;
-    // The console's frames a second of emulated time, set by the subclass;
-    // 0 takes the nominal m_fps.
+    // The console's frames a second of emulated time: the module video's
+    // rate (BaseVideo::GetFrameRate), read every frame; a sound without a
+    // video keeps what is set here (0: m_fps).
     double m_frameRate;
     // Samples mixed a frame against the frame's emulated time: 1 +/- 0.5 %.
     double m_pace;
@@ -137,8 +142,8 @@ public:
     uint64_t m_mixed;
 
 private:
-    // Frames of emulated time a second.
-    double FrameRate() const;
+    // Frames of emulated time a second, from the module's video.
+    double FrameRate();
     // The whole samples of `samples` more, the fraction carried to the next frame.
     int TakeSamples(double samples);
     // Blocks of `samples` mixed samples, or of silence, queued at the device.
@@ -151,15 +156,15 @@ private:
     // playing from freed blocks).
     void CloseDevice();
     void ReadChannelSettings();
-    int NominalFps() const;
+    int NominalFps();
 
     // Guards m_freeBlocks and the block ring against the completion call.
     static std::mutex s_lock;
     static SoundRecorder *s_recorder;
 
     double m_sampleCarry;
-    bool m_fadeInNext;  // the next mixed block fades in
-    bool m_fadeOutLast; // the last block of this write fades out
+    bool m_fadeInNext;  // the next mixed block fades in (after a drop)
+    bool m_fadeOutLast; // the last block of this write fades out (a drop starts), then cleared
     bool m_dropping;    // frames are mixed and dropped until the queue is back in range
     std::vector<uint8_t> m_scratch;
 };

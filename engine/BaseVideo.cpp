@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ZorvanEngine {
 
@@ -57,7 +58,7 @@ BaseVideo::BaseVideo(Module *owner)
       m_context(nullptr), m_converter(nullptr), m_statsConverter(nullptr), m_pacingTimer(1000000), m_dueFrames(0),
       m_remainder(0), m_fpsTimer(1000), m_drawnFrames(0), m_gameFrames(0), m_drawnFps(0), m_gameFps(0),
       m_framePeriod(16667), m_nominalFps(60), m_showStats(false), m_frameSkip(0), m_frameSync(false),
-      m_windowSize(false), m_autoScale(false), m_unscaled(true), m_open(false)
+      m_windowSize(false), m_autoScale(false), m_unscaled(true), m_open(false), m_frameRate(60)
 {
 }
 
@@ -140,14 +141,24 @@ void BaseVideo::UpdateSettings()
     }
     m_windowSize = m_screenSize == L"Window Size";
     m_autoScale = m_screenSize == L"Auto Scale";
-    if (Is60Hz() == 1) {
-        m_framePeriod = 16667;
-        m_nominalFps = 60;
-    } else {
-        m_framePeriod = 20000;
-        m_nominalFps = 50;
-    }
+    TakeFrameRate();
     m_cachedSrc = Ondrel::Rect();
+}
+
+void BaseVideo::TakeFrameRate()
+{
+    double const asked = GetFrameRate();
+    double const rate = asked > 0 ? asked : 60.0;
+    if (rate == m_frameRate && m_framePeriod > 0)
+        return;
+    m_frameRate = rate;
+    m_framePeriod = static_cast<int>(std::lround(1e6 / m_frameRate));
+    m_nominalFps = static_cast<int>(std::lround(m_frameRate));
+}
+
+double BaseVideo::GetFrameRate()
+{
+    return Is60Hz() == 1 ? 60.0 : 50.0;
 }
 
 void BaseVideo::ResetSyncTimer()
@@ -373,6 +384,9 @@ void BaseVideo::UpdatePendingFrames()
 
 bool BaseVideo::SyncVideo(int &skip, int &maxFrames)
 {
+    // The console's rate may be known only once its machine has started
+    // (the 6502 console's region comes with the image).
+    TakeFrameRate();
     maxFrames = m_frameSkip + 1;
     if (!m_frameSync || !m_pacingTimer.IsValid()) {
         skip = m_frameSkip;

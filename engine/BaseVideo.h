@@ -1,7 +1,7 @@
 // The base of every module's video class. The module renders each frame
 // into a surface of a two-surface chain; the base scales that picture into
 // a render rectangle on the display's drawing surface, paces the emulation
-// to the machine's nominal frame rate with frame skipping, measures the real
+// to the console's own frame rate with frame skipping, measures the real
 // frame rates and, with the engine setting "Debug", draws a statistics strip
 // at the top of the screen. The subclass supplies the picture size, the
 // colour table, surface locking and the frame-skip counters.
@@ -61,6 +61,10 @@ public:
     virtual bool SyncFrame() = 0;
     // 1 when the machine runs at 60 frames per second, 0 at 50.
     virtual int Is60Hz() = 0;
+    // The console's own frames per second (59.7275 for a console whose
+    // frame is 280,896 cycles of a 2^24 Hz clock); the frames are paced and
+    // the sound mixed at it. Without one of its own, 60 or 50 by Is60Hz.
+    virtual double GetFrameRate();
     virtual void UpdateRenderRect(int srcWidth, int srcHeight, Ondrel::Rect &rect);
     virtual void UpdateSrcRect(Ondrel::Rect &src);
     virtual void SetFastMode(bool fast) = 0;
@@ -112,8 +116,8 @@ public:
     int m_drawnFps;
     int m_gameFps;
     Ondrel::Rect m_renderRect;
-    int m_framePeriod;
-    int m_nominalFps;
+    int m_framePeriod; // microseconds a frame, at m_frameRate
+    int m_nominalFps;  // m_frameRate to the nearest whole frame, for the statistics
     bool m_showStats;
     int m_frameSkip;
     bool m_frameSync;
@@ -122,8 +126,12 @@ public:
     bool m_unscaled;
     bool m_open;
     Zorvan::String m_screenSize;
+    // GetFrameRate as UpdateSettings last read it.
+    double m_frameRate;
 
 private:
+    // m_frameRate, m_framePeriod and m_nominalFps from GetFrameRate.
+    void TakeFrameRate();
     // One measurement of the pacing clock: the frames now due, carrying the
     // rest of a period to the next one. False when the module is paused or
     // no game runs (the counts are then cleared).

@@ -2,10 +2,14 @@
 // and game view) for a while and prints what playing costs and how evenly
 // the frames come:
 //
-//     bench_play [--paused] IMAGE [SECONDS]
+//     bench_play [--paused] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]
 //
 // The first second after the game starts is not counted; then SECONDS (20
-// by default) are measured. Every figure is a "<name>: <number> <unit>"
+// by default) are measured. --press holds a key (a key setting of the
+// module such as vkStart, or a virtual-key number) from the game's frame
+// FRAME on for FRAMES frames (2 by default), as runrom does, so that a run
+// can reach a part of a game; --sound turns the game's sound on (from its
+// first frames; it goes wherever SDL's driver is told). Every figure is a "<name>: <number> <unit>"
 // line: the frames emulated per second against the console's rate, the
 // spread of the intervals between frames and the processor time of the
 // whole process (all its threads) per second of play. With --paused the
@@ -15,11 +19,13 @@
 // The settings are the defaults (a configuration folder of its own) and the
 // instance is one of its own, so a running Quintar is neither met nor
 // changed. Run it on a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
+#include "engine/BaseSound.h"
 #include "engine/BaseVideo.h"
 #include "engine/Engine.h"
 #include "engine/Module.h"
 #include "frontend/Application.h"
 #include "frontend/GameLoop.h"
+#include "platform/ondrel/Input.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,16 +60,57 @@ double ProcessorSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Stands between the game loop and the game view: stamps the end of every
-// frame the loop runs while measuring.
+// A key held from a frame of the game on for some frames.
+struct Press {
+    std::string key;
+    int first = 0;
+    int frames = 2;
+    int virtualKey = -1;
+};
+
+bool ReadPress(char const *text, Press &press)
+{
+    char key[64] = {};
+    int frames = 2;
+    int const fields = std::sscanf(text, "%d:%63[^:]:%d", &press.first, key, &frames);
+    if (fields < 2 || press.first < 0 || frames < 1)
+        return false;
+    press.key = key;
+    press.frames = frames;
+    return true;
+}
+
+// The virtual key a command-line key stands for in the module; -1 when it
+// names none.
+int ResolveKey(ZorvanEngine::Module &module, std::string const &key)
+{
+    char *end = nullptr;
+    long const code = std::strtol(key.c_str(), &end, 10);
+    if (end && *end == 0 && !key.empty())
+        return code >= 0 && code < Ondrel::Input::KeyCount ? int(code) : -1;
+    Zorvan::String const setting(key.c_str());
+    return module.GetSettings().Contains(setting) ? module.GetSettings().GetInt(setting) : -1;
+}
+
+// Stands between the game loop and the game view from the game's first
+// frames on: holds the pressed keys and stamps the end of every frame the
+// loop runs while measuring.
 class StampingRunner : public GameRunner {
 public:
-    explicit StampingRunner(GameRunner *view) : m_view(view) {}
+    StampingRunner(GameRunner *view, std::vector<Press> presses) : m_view(view), m_presses(std::move(presses)) {}
 
     bool ShouldWait() override { return m_view->ShouldWait(); }
     void RunFrame() override
     {
+        Ondrel::Input *input = ourEngine ? ourEngine->GetInput() : nullptr;
+        for (Press const &press : m_presses) {
+            if (input && press.virtualKey >= 0 && m_frame == press.first)
+                input->KeyEvent(press.virtualKey, true);
+            if (input && press.virtualKey >= 0 && m_frame == press.first + press.frames)
+                input->KeyEvent(press.virtualKey, false);
+        }
         m_view->RunFrame();
+        ++m_frame;
         if (m_measuring)
             m_stamps.push_back(Clock::now());
     }
@@ -73,6 +120,8 @@ public:
 
 private:
     GameRunner *m_view;
+    std::vector<Press> m_presses;
+    int m_frame = 0;
     bool m_measuring = false;
     std::vector<Clock::time_point> m_stamps;
 };
@@ -80,7 +129,7 @@ private:
 struct Measurement {
     double seconds = 0;
     double processorSeconds = 0;
-    int consoleRate = 0;
+    double consoleRate = 0;
     std::vector<Clock::time_point> stamps;
 };
 
@@ -89,11 +138,14 @@ void Report(Measurement const &m)
     std::vector<double> intervals;
     for (size_t i = 1; i < m.stamps.size(); ++i)
         intervals.push_back(std::chrono::duration<double, std::milli>(m.stamps[i] - m.stamps[i - 1]).count());
-    double const rate = m.seconds > 0 ? m.stamps.size() / m.seconds : 0;
-    std::printf("frame_rate: %.2f frames/s\n", rate);
-    std::printf("console_rate: %d frames/s\n", m.consoleRate);
+    // Frames over the time from the first stamp to the last: a count over
+    // the whole span could be a frame off either way.
+    double const span = m.stamps.size() > 1 ? std::chrono::duration<double>(m.stamps.back() - m.stamps.front()).count() : 0;
+    double const rate = span > 0 ? (m.stamps.size() - 1) / span : 0;
+    std::printf("frame_rate: %.3f frames/s\n", rate);
+    std::printf("console_rate: %.4f frames/s\n", m.consoleRate);
     if (m.consoleRate > 0)
-        std::printf("frame_rate_error: %.2f %%\n", std::fabs(rate - m.consoleRate) * 100.0 / m.consoleRate);
+        std::printf("frame_rate_error: %.3f %%\n", std::fabs(rate - m.consoleRate) * 100.0 / m.consoleRate);
     if (!intervals.empty()) {
         double sum = 0;
         for (double i : intervals)
@@ -119,15 +171,25 @@ void Report(Measurement const &m)
 int main(int argc, char **argv)
 {
     bool paused = false;
+    bool sound = false;
+    std::vector<Press> presses;
     std::vector<char const *> rest;
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--paused") == 0)
+        if (std::strcmp(argv[i], "--paused") == 0) {
             paused = true;
-        else
+        } else if (std::strcmp(argv[i], "--sound") == 0) {
+            sound = true;
+        } else if (std::strcmp(argv[i], "--press") == 0) {
+            Press press;
+            usage |= i + 1 >= argc || !ReadPress(argv[++i], press);
+            presses.push_back(press);
+        } else {
             rest.push_back(argv[i]);
+        }
     }
-    if (rest.empty() || rest.size() > 2) {
-        std::fprintf(stderr, "usage: bench_play [--paused] IMAGE [SECONDS]\n");
+    if (usage || rest.empty() || rest.size() > 2) {
+        std::fprintf(stderr, "usage: bench_play [--paused] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]\n");
         return 2;
     }
     QString const image = QDir::current().absoluteFilePath(QString::fromLocal8Bit(rest[0]));
@@ -150,13 +212,11 @@ int main(int argc, char **argv)
     Clock::time_point start;
 
     auto measure = [&] {
-        stamping = std::make_unique<StampingRunner>(loop->GetGameRunner());
-        loop->SetGameRunner(stamping.get());
         if (paused)
             ourEngine->UserPause();
         ZorvanEngine::Module *module = ourEngine->GetActiveModule();
         if (module && module->GetVideo())
-            m.consoleRate = module->GetVideo()->m_nominalFps;
+            m.consoleRate = module->GetVideo()->m_frameRate;
         stamping->StartMeasuring();
         processorStart = ProcessorSeconds();
         start = Clock::now();
@@ -176,6 +236,20 @@ int main(int argc, char **argv)
         if (!loop || !loop->GetGameRunner() || !ourEngine || !ourEngine->IsRunning())
             return;
         started.stop();
+        if (ZorvanEngine::Module *module = ourEngine->GetActiveModule()) {
+            if (sound && module->GetSound()) {
+                ourEngine->GetSettings().Set(L"Sound", true, false);
+                module->GetSettings().Set(L"Sound", true, false);
+                module->GetSound()->UpdateSettings();
+            }
+            for (Press &press : presses) {
+                press.virtualKey = ResolveKey(*module, press.key);
+                if (press.virtualKey < 0)
+                    std::fprintf(stderr, "bench_play: %s: not a key of the module\n", press.key.c_str());
+            }
+        }
+        stamping = std::make_unique<StampingRunner>(loop->GetGameRunner(), presses);
+        loop->SetGameRunner(stamping.get());
         QTimer::singleShot(kSettleMs, measure);
     });
     started.start(50);

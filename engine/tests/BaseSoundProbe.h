@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace ZorvanEngine::Test {
 
@@ -45,6 +46,7 @@ public:
             ++m_next;
         }
         m_lastInBlock[buffer] = m_written + uint64_t(count);
+        mixes.push_back({static_cast<int16_t *>(buffer), count});
         return count + overReport;
     }
 
@@ -61,6 +63,12 @@ public:
     int overwrites = 0;
     int shortMixEvery = 0; // every n-th mix returns 7 samples fewer
     int overReport = 0;    // claims this many samples more than it wrote
+    // Where each mix went (16-bit mono) and its samples, until cleared.
+    struct Mixed {
+        int16_t *samples;
+        int count;
+    };
+    std::vector<Mixed> mixes;
 
 private:
     int16_t SquareSample()

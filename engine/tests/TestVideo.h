@@ -44,6 +44,7 @@ public:
         return lastResult;
     }
     int Is60Hz() override { return is60Hz ? 1 : 0; }
+    double GetFrameRate() override { return frameRate > 0 ? frameRate : BaseVideo::GetFrameRate(); }
     void SetFastMode(bool) override {}
 
     // Paints a rectangle of the current frame surface with one RGB565
@@ -75,6 +76,7 @@ public:
     }
 
     bool is60Hz = true;
+    double frameRate = 0; // a console's own rate; 0: the base's, from is60Hz
     int skip = -1;
     int maxFrames = -1;
     bool lastResult = false;

@@ -4,6 +4,8 @@
 #include "engine/BaseSound.h"
 #include "engine/tests/BaseMediaFixture.h"
 #include "engine/tests/BaseSoundProbe.h"
+#include "engine/tests/TestVideo.h"
+#include "platform/audio/AudioDevice.h"
 #include "tools/testsupport/ScopedEnvironment.h"
 
 #include <SDL.h>
@@ -118,6 +120,54 @@ TEST_F(BaseSoundTest, EachFrameMixesItsTimeBehindACushionAndDropsWhenFarAhead)
     EXPECT_NEAR(double(sound.m_mixed - mixed), frame, 1);
 }
 
+// Every mix comes back 7 samples short, so the frame that starts a drop
+// runs out of free blocks before its samples are all mixed: it still fades
+// out at the end of the last block it writes, and that fade ends with it.
+// The first frame queued after the drop fades in and ends at full level.
+TEST_F(BaseSoundTest, ADropFadesOutTheLastBlockWrittenAndNothingAfterIt)
+{
+    SoundProbe sound(module.get(), SoundProbe::Wave::Square);
+    sound.shortMixEvery = 1;
+    sound.Open(22050, 16, false);
+    ASSERT_TRUE(sound.IsOpen()) << Console();
+    int const fade = 22050 / Platform::AudioDevice::kFadeDivisor;
+    auto const level = [](int16_t sample) { return std::abs(int(sample)); };
+    sound.Pause(); // the queue grows until frames are dropped
+
+    std::vector<SoundProbe::Mixed> lastWrite;
+    bool dropped = false;
+    for (int frame = 0; frame < 60 && !dropped; ++frame) {
+        uint64_t const written = sound.m_written;
+        sound.mixes.clear();
+        sound.Trigger();
+        dropped = sound.m_written == written;
+        if (!dropped)
+            lastWrite = sound.mixes;
+    }
+    ASSERT_TRUE(dropped);
+    ASSERT_FALSE(lastWrite.empty());
+    SoundProbe::Mixed const tail = lastWrite.back();
+    ASSERT_GT(tail.count, fade);
+    EXPECT_EQ(level(tail.samples[tail.count - fade - 1]), SoundProbe::kAmplitude);
+    EXPECT_LE(level(tail.samples[tail.count - 1]), SoundProbe::kAmplitude / fade + 1);
+
+    // Played back into range, frames are queued again.
+    sound.Resume();
+    bool queued = false;
+    for (int frame = 0; frame < 120 && !queued; ++frame) {
+        uint64_t const written = sound.m_written;
+        sound.mixes.clear();
+        sound.Trigger();
+        queued = sound.m_written != written;
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    }
+    ASSERT_TRUE(queued);
+    ASSERT_FALSE(sound.mixes.empty());
+    EXPECT_EQ(sound.mixes.front().samples[0], 0);
+    SoundProbe::Mixed const last = sound.mixes.back();
+    EXPECT_EQ(level(last.samples[last.count - 1]), SoundProbe::kAmplitude);
+}
+
 TEST_F(BaseSoundTest, ARecordingKeepsEverySampleOfEmulatedTimeWithoutADevice)
 {
     // Frames of a console at 59.7275 a second: 600 of them hold 10.0456 s.
@@ -130,8 +180,11 @@ TEST_F(BaseSoundTest, ARecordingKeepsEverySampleOfEmulatedTimeWithoutADevice)
         SoundRecorder recorder;
         BaseSound::SetRecorder(&recorder);
         {
+            // The rate is the module video's.
+            TestVideo video(module.get(), 240, 160);
+            video.frameRate = 16777216.0 / 280896;
+            module->m_video = &video;
             SoundProbe sound(module.get());
-            sound.m_frameRate = 16777216.0 / 280896;
             sound.Open(c.rate, c.bits, c.stereo);
             ASSERT_TRUE(sound.IsOpen()) << Console();
             EXPECT_EQ(sound.m_waveOut, nullptr);
@@ -141,6 +194,7 @@ TEST_F(BaseSoundTest, ARecordingKeepsEverySampleOfEmulatedTimeWithoutADevice)
             for (int frame = 0; frame < 600; ++frame)
                 sound.Trigger();
             EXPECT_EQ(sound.m_pace, 1.0);
+            module->m_video = nullptr;
         }
         BaseSound::SetRecorder(nullptr);
         size_t const align = size_t(c.bits / 8 * (c.stereo ? 2 : 1));

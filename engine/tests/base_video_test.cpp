@@ -339,6 +339,46 @@ TEST_F(BaseVideoTest, PacingPicksUpAfterTheClockJumps)
     }
 }
 
+// Frames come at the console's own rate, not at a round 60 or 50: over a
+// hundred seconds of the clock the count is the console's to a frame or
+// two (the fake clock's own microsecond a reading aside), and the
+// statistics take the rate to the nearest whole frame as the nominal one.
+TEST_F(BaseVideoTest, FramesAreDueAtTheConsolesOwnRate)
+{
+    FakeClock clock;
+    struct Case {
+        char const *what;
+        double rate; // 0: the base's, from Is60Hz
+        bool is60Hz;
+        double frames; // in 100 s
+        int nominal;
+    } const cases[] = {
+        {"handheld, 2^24 / 280,896", 16777216.0 / 280896, true, 5972.75, 60},
+        {"6502 NTSC", 39375000.0 / 22 / 29780.5, true, 6009.88, 60},
+        {"6502 PAL", 1662607 / 33247.5, false, 5000.70, 50},
+        {"Z80, 3,579,545 / 59,736", 3579545.0 / 59736, true, 5992.27, 60},
+        {"no rate of its own, 60 Hz", 0, true, 6000, 60},
+        {"no rate of its own, 50 Hz", 0, false, 5000, 50},
+    };
+    engine->SetRunning(true);
+    module->GetSettings().Set(L"FrameSkip", 0, false);
+    module->GetSettings().Set(L"FrameSync", true, false);
+    for (Case const &c : cases) {
+        auto video = OpenVideo();
+        video->frameRate = c.rate;
+        video->is60Hz = c.is60Hz;
+        video->ResetSyncTimer();
+        EXPECT_EQ(video->m_nominalFps, c.nominal) << c.what;
+        uint64_t const end = FakeClock::now + 100'000'000'000ULL;
+        int frames = 0;
+        while (FakeClock::now < end) {
+            ASSERT_TRUE(video->SyncFrame()) << c.what;
+            frames += video->skip + 1;
+        }
+        EXPECT_NEAR(frames, c.frames, 3) << c.what;
+    }
+}
+
 TEST_F(BaseVideoTest, ResumeRedrawsTheFrameShownLast)
 {
     SetScreen(240, 320);

@@ -76,21 +76,25 @@ double RisingCrossingHertz(std::vector<Sample> const &samples, size_t begin, siz
     return crossings > 1 ? (crossings - 1) * double(rate) / double(last - first) : 0.0;
 }
 
-// Calls step once per 1/60 s for the given number of frames, stopping early
-// when it returns false; returns how far the thread fell behind the clock
-// at worst (a run that fell far behind may starve the device through no
-// fault of the module's).
+// Calls step once per frame at `rate` frames a second (a console's own,
+// 60 by default) for the given number of frames, stopping early when it
+// returns false; returns how far the thread fell behind the clock at worst
+// (a run that fell far behind may starve the device through no fault of
+// the module's).
 template <class Step>
-std::chrono::steady_clock::duration RunAtFramePace(int frames, Step step)
+std::chrono::steady_clock::duration RunAtFramePace(int frames, Step step, double rate = 60.0)
 {
     auto const start = std::chrono::steady_clock::now();
+    auto const period = std::chrono::duration<double>(1.0 / rate);
+    auto const due = [&](int frame) {
+        return start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * frame);
+    };
     auto late = std::chrono::steady_clock::duration::zero();
     for (int frame = 0; frame < frames; ++frame) {
-        auto const due = start + std::chrono::microseconds(16667) * frame;
-        late = std::max(late, std::chrono::steady_clock::now() - due);
+        late = std::max(late, std::chrono::steady_clock::now() - due(frame));
         if (!step())
             break;
-        std::this_thread::sleep_until(due + std::chrono::microseconds(16667));
+        std::this_thread::sleep_until(due(frame + 1));
     }
     return late;
 }

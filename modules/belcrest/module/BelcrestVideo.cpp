@@ -2,6 +2,7 @@
 
 #include "modules/belcrest/machine/Machine.h"
 #include "modules/belcrest/machine/MachineHooks.h"
+#include "modules/belcrest/sound/Psg.h"
 #include "modules/belcrest/vdp/Vdp.h"
 #include "modules/common/ModuleVideo.h"
 
@@ -37,6 +38,13 @@ Ondrel::Point BelcrestVideo::GetScreenSize()
 void BelcrestVideo::SetColor(int index, int r, int g, int b)
 {
     StoreColor(VdpColorTable, VdpColourCount, index, r, g, b);
+}
+
+// The Z80 runs on the clock the PSG is fed; a frame is the machine's
+// FramePeriod cycles of it.
+double BelcrestVideo::GetFrameRate()
+{
+    return FramePeriod > 0 ? double(PsgClock) / double(FramePeriod) : 60.0;
 }
 
 void SetPaletteColor(int index, int r, int g, int b)

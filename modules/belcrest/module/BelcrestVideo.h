@@ -26,6 +26,8 @@ public:
     // of the frame surface's depth; nothing without a surface.
     void SetColor(int index, int r, int g, int b) override;
     int Is60Hz() override { return 1; }
+    // The CPU's clock over the machine's cycles a frame.
+    double GetFrameRate() override;
 
     // The mode-4 border pixel value; always 0.
     uint32_t m_borderPixel = 0;

@@ -59,9 +59,6 @@ void CindrelSound::Open(int rate, int bits, bool stereo)
         BaseSound::Open(rate, bits, stereo);
     if (m_rate == 0)
         return;
-    // An NTSC frame is 29,780 cycles of the 39,375,000 / 22 Hz clock; the
-    // PAL machine runs its frames at 50 a second.
-    m_frameRate = m_fps == 60 ? 39375000.0 / 22 / 29780 : 50.0;
     m_channelVolume = std::make_unique<int[]>(kChannels);
     m_frequency = std::make_unique<int[]>(kChannels);
     m_phase = std::make_unique<uint32_t[]>(kChannels);

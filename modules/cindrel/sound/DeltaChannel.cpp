@@ -106,9 +106,8 @@ int ApuDecodeDmc(SoundUnitState &unit)
     unit.heardFresh = 1;
     SampleOwner = &unit;
     unit.registers[RegDmcLevel] = uint8_t(Decode(SampleBytes, bytes, unit.heardLevel, DmcSampleBuffer));
-    const int period = DmcPeriod(unit);
     SetWave(unit.firstChannel + 4, reinterpret_cast<const signed char *>(DmcSampleBuffer), bytes * 8,
-            (1789772 + period / 2) / period);
+            CycleRate(IsPal(unit), DmcPeriod(unit)));
     return bytes * 8;
 }
 

@@ -121,29 +121,28 @@ const int8_t DutyWaves[4][32] = {
 const int8_t TriangleWave[32] = {0,   15,  31,  47,  63,  79,  95,   111,  127,  111, 95,  79,  63,  47,  31,  15,
                                  0,   -16, -32, -48, -64, -80, -96,  -112, -128, -112, -96, -80, -64, -48, -32, -16};
 
-// The noise clock in Hz: 1789772 over the hardware's periods.
-const int32_t NoiseFrequencyTable[16] = {447443, 223722, 111861, 55930, 27965, 18643, 13983, 11186,
-                                         8860,   7046,   4710,   3523,  2349,  1762,  880,   440};
-
 namespace {
 
-// The NTSC console's CPU clock, 39,375,000 / 22 Hz, in 1/256 Hz over 16: a
-// square's frequency for a period of one cycle, to the nearest 1/256 Hz.
-constexpr int64_t SquareClockNumerator = int64_t(39375000) * FrequencyScale;
-constexpr int64_t SquareClockDenominator = int64_t(22) * 16;
+// Cycles of the region's clock, rounded to the nearest 1/scale Hz.
+int64_t RateOfCycles(bool pal, int64_t cycles, int64_t scale)
+{
+    const ConsoleClock &clock = ClockOf(pal);
+    const int64_t denominator = clock.hzDenominator * cycles;
+    return (clock.hzNumerator * scale + denominator / 2) / denominator;
+}
 
-int ToneFrequency(int timer, int64_t steps)
+int ToneFrequency(int timer, int64_t steps, bool pal)
 {
     if (timer < 7)
         return 0;
-    const int64_t denominator = SquareClockDenominator * (timer + 1) * steps;
-    return int((SquareClockNumerator + denominator / 2) / denominator);
+    return int(RateOfCycles(pal, 16 * (timer + 1) * steps, FrequencyScale));
 }
 
 } // namespace
 
-int SquareFrequency(int timer) { return ToneFrequency(timer, 1); }
-int TriangleFrequency(int timer) { return ToneFrequency(timer, 2); }
+int SquareFrequency(int timer, bool pal) { return ToneFrequency(timer, 1, pal); }
+int TriangleFrequency(int timer, bool pal) { return ToneFrequency(timer, 2, pal); }
+int CycleRate(bool pal, int cycles) { return int(RateOfCycles(pal, cycles, 1)); }
 
 void ClockQuarterFrame(SoundUnitState &unit)
 {
@@ -202,12 +201,12 @@ void RefreshChannels(SoundUnitState &unit)
 
     for (int c = 0; c < 2; ++c) {
         const bool sounds = unit.lengthCounter[c] && !SquareMuted(unit, c);
-        SetChannel(unit, c, sounds ? SquareFrequency(unit.timer[c]) : 0, EnvelopeVolume(unit, c));
+        SetChannel(unit, c, sounds ? SquareFrequency(unit.timer[c], IsPal(unit)) : 0, EnvelopeVolume(unit, c));
     }
     const bool triangle = unit.lengthCounter[ChTriangle] && unit.linearCounter;
-    SetChannel(unit, ChTriangle, triangle ? TriangleFrequency(unit.timer[ChTriangle]) : 0, 255);
+    SetChannel(unit, ChTriangle, triangle ? TriangleFrequency(unit.timer[ChTriangle], IsPal(unit)) : 0, 255);
     const bool noise = unit.lengthCounter[ChNoise] != 0;
-    SetChannel(unit, ChNoise, noise ? NoiseFrequencyTable[unit.registers[RegNoisePeriod] & 15] * FrequencyScale : 0,
+    SetChannel(unit, ChNoise, noise ? NoiseFrequency(IsPal(unit), unit.registers[RegNoisePeriod]) * FrequencyScale : 0,
             EnvelopeVolume(unit, ChNoise));
     // A delta sample sounds while its bytes last, and at least until the
     // push after its start so that a short one is heard at all.

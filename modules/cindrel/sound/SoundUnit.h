@@ -6,6 +6,7 @@
 // are declared in machine/ModuleParts.h.
 #pragma once
 
+#include "modules/cindrel/machine/ConsoleClock.h"
 #include "modules/cindrel/machine/ModuleParts.h"
 
 #include <cstdint>
@@ -22,7 +23,6 @@ extern int8_t DmcSampleBuffer[DmcSampleBufferSize];
 
 extern const int8_t DutyWaves[4][32];
 extern const int8_t TriangleWave[32];
-extern const int32_t NoiseFrequencyTable[16];
 
 // Length counter loads in half frames, by bits 3-7 of the length register.
 inline constexpr uint8_t LengthCounts[32] = {10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
@@ -76,6 +76,13 @@ inline constexpr FrameSequence FrameSequences[2][2] = {
     {{FourStepsPal, 6}, {FiveStepsPal, 5}},
 };
 
+// The noise channel's CPU cycles per shift, by bits 0-3 of $0E, for the
+// NTSC and the PAL console.
+inline constexpr uint16_t NoisePeriods[2][16] = {
+    {4, 8, 16, 32, 64, 96, 128, 160, 202, 254, 380, 508, 762, 1016, 2034, 4068},
+    {4, 8, 14, 30, 60, 88, 118, 148, 188, 236, 354, 472, 708, 944, 1890, 3778},
+};
+
 inline bool IsPal(const SoundUnitState &unit) { return unit.framesPerSecond == 50; }
 inline const FrameSequence &SequenceOf(const SoundUnitState &unit)
 {
@@ -90,10 +97,14 @@ inline int DmcPeriod(const SoundUnitState &unit) { return DmcPeriods[IsPal(unit)
 inline constexpr int FrequencyScale = 256;
 
 // Tone frequencies of an 11-bit timer value (0 below 7), in 1/256 Hz: the
-// squares' the CPU clock over 16 x (timer + 1), and the triangle's an octave
-// below (its sequence has 32 steps).
-int SquareFrequency(int timer);
-int TriangleFrequency(int timer);
+// squares' the CPU clock (NTSC or PAL) over 16 x (timer + 1), and the
+// triangle's an octave below (its sequence has 32 steps).
+int SquareFrequency(int timer, bool pal);
+int TriangleFrequency(int timer, bool pal);
+// The rate in whole hertz of something that comes every `cycles` CPU cycles.
+int CycleRate(bool pal, int cycles);
+// The noise channel's clock in whole hertz, by bits 0-3 of $0E.
+inline int NoiseFrequency(bool pal, int index) { return CycleRate(pal, NoisePeriods[pal][index & 15]); }
 
 // The frame sequencer's clocks of the channels' counters.
 void ClockQuarterFrame(SoundUnitState &unit);

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Module.h"
+#include "modules/cindrel/machine/ConsoleClock.h"
 #include "modules/cindrel/machine/Machine.h"
 #include "modules/cindrel/video/LineRenderers.h"
 #include "modules/common/HostColor.h"
@@ -62,6 +63,11 @@ void CindrelVideo::SetColor(int index, int r, int g, int b)
 int CindrelVideo::Is60Hz()
 {
     return Cartridge.pal ? 0 : 1;
+}
+
+double CindrelVideo::GetFrameRate()
+{
+    return ClockOf(Cartridge.pal).FrameRate();
 }
 
 void SetPaletteColor(int index, int r, int g, int b)

@@ -22,6 +22,8 @@ public:
     // frame's depth; nothing without a surface.
     void SetColor(int index, int r, int g, int b) override;
     int Is60Hz() override;
+    // 60.0988 frames a second, or 50.0070 on the PAL console.
+    double GetFrameRate() override;
 };
 
 } // namespace Cindrel

@@ -41,8 +41,6 @@ TavrinSound::TavrinSound(ZorvanEngine::Module *owner) : BaseSound(owner)
     ResetSoundMixer();
     InstallMixerHooks();
     m_channelCount = kMixChannels;
-    // 228 lines of 1,232 cycles a frame.
-    m_frameRate = double(kConsoleClock) / (228 * 1232);
     PublishedSound = this;
 }
 

@@ -2,7 +2,9 @@
 
 #include "engine/Engine.h"
 #include "engine/Module.h"
+#include "modules/tavrin/machine/LineHook.h"
 #include "modules/tavrin/machine/ModuleServices.h"
+#include "modules/tavrin/module/SoundMixer.h"
 #include "modules/tavrin/render/ColorTables.h"
 #include "modules/tavrin/render/DrawnLines.h"
 #include "modules/tavrin/render/RenderState.h"
@@ -28,6 +30,12 @@ TavrinVideo::~TavrinVideo()
     if (PublishedVideo == this)
         PublishedVideo = nullptr;
     FrameBuffer = nullptr;
+}
+
+// A frame is 228 lines of 1,232 cycles of the 2^24 Hz clock: 59.7275 a second.
+double TavrinVideo::GetFrameRate()
+{
+    return double(kConsoleClock) / (double(LinesPerFrame) * (VisibleCycles + HBlankCycles));
 }
 
 void TavrinVideo::Refuse()

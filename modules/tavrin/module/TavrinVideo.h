@@ -23,6 +23,7 @@ public:
     // Console colour index -> RGB565 in the renderer's host table.
     void SetColor(int index, int r, int g, int b) override;
     int Is60Hz() override { return 1; }
+    double GetFrameRate() override;
 
     // The frame is complete: show it, then lock the other surface.
     void Present();

@@ -1,6 +1,7 @@
 // The module's sound end to end: a program sets tone 0 to N = 254 at full
 // volume, later to attenuation 6; played through the module with SDL's disk
 // driver at 44,100 Hz, the capture holds 440 Hz, a 12 dB drop and no gap.
+#include "engine/BaseVideo.h"
 #include "modules/belcrest/testing/BelcrestSandbox.h"
 #include "modules/belcrest/testing/TestImages.h"
 #include "tools/testsupport/ToneCapture.h"
@@ -51,7 +52,8 @@ TEST_F(BelcrestSoundCaptureTest, ATonePlaysAt440HzAndDrops12Decibels)
         ASSERT_TRUE(Module().GetSound()->IsOpen()) << Console();
         EXPECT_EQ(Module().GetSound()->m_rate, kRate);
         // Two and a half seconds at the machine's own pace.
-        auto const late = QuintarTest::RunAtFramePace(150, [&] { return Module().RunFrame(); });
+        auto const late = QuintarTest::RunAtFramePace(
+            150, [&] { return Module().RunFrame(); }, Module().GetVideo()->GetFrameRate());
         engine->Shutdown();
         capture = QuintarTest::ReadToneCapture(capturePath);
         ASSERT_GT(capture.end - capture.begin, size_t(2 * kRate)) << "capture of " << capture.samples.size() << " samples";

@@ -1,5 +1,6 @@
 // The module's description, settings and page, opening images plain and
 // zipped, the picture of a builder scene and failed opens.
+#include "engine/BaseVideo.h"
 #include "engine/ModuleDesc.h"
 #include "modules/cindrel/module/tests/CindrelSandbox.h"
 #include "platform/ondrel/Input.h"
@@ -7,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Cindrel::Test {
 namespace {
@@ -110,6 +112,34 @@ TEST_F(CindrelModuleTest, FailedOpensLeaveTheProgramUsable)
     SceneCartridge().Write(root / "scene.nes");
     ASSERT_TRUE(Run(root / "scene.nes")) << Console();
     Frames(3);
+}
+
+// The console's frame rate comes with the image: an NTSC image after a PAL
+// one (and the other way round) is paced at its own rate once it runs,
+// though the video opens before the machine reads the header.
+TEST_F(CindrelModuleTest, FramesArePacedAtTheImagesRegion)
+{
+    struct Case {
+        char const *file;
+        bool pal;
+        double rate; // CPU clock over the frame's CPU cycles
+    } const cases[] = {
+        {"pal.nes", true, 1662607 / 33247.5},
+        {"ntsc.nes", false, 39375000.0 / 22 / 29780.5},
+        {"pal-again.nes", true, 1662607 / 33247.5},
+    };
+    for (Case const &c : cases) {
+        CartridgeBuilder cart = SceneCartridge();
+        if (c.pal)
+            cart.Pal();
+        cart.Write(root / c.file);
+        ASSERT_TRUE(Run(root / c.file)) << Console();
+        Frames(2);
+        ZorvanEngine::BaseVideo const &video = *Module().GetVideo();
+        EXPECT_DOUBLE_EQ(video.m_frameRate, c.rate) << c.file;
+        EXPECT_EQ(video.m_framePeriod, int(std::lround(1e6 / c.rate))) << c.file;
+        EXPECT_EQ(video.m_nominalFps, c.pal ? 50 : 60) << c.file;
+    }
 }
 
 // A number without a row runs on the default mapping, and the user is told

@@ -1,7 +1,9 @@
 // The 6502 console's tones as runrom --wav records them, as emulated time
 // passes: squares and the triangle for a table of timer values, each at the
-// NTSC CPU clock over 16 (squares) or 32 (triangle) times the period, and
-// a full-volume square at its level.
+// CPU clock over 16 (squares) or 32 (triangle) times the period, and a
+// full-volume square at its level; on the NTSC console and on the PAL one
+// (an image with the header's PAL bit), each frame mixing its console's
+// frame of time.
 #include "modules/cindrel/testing/CartridgeBuilder.h"
 #include "tools/testsupport/WavFile.h"
 
@@ -21,12 +23,19 @@ TEST(RecordedSound, SquaresAndTheTriangleAtTheConsolesPitchToACent)
     ASSERT_TRUE(temp.isValid());
     fs::path const root = temp.path().toStdString();
     fs::path const build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-    double const clock = 21477272.72727 / 12;
     struct Case {
-        bool triangle;
+        bool pal, triangle;
         int timer;
-    } const cases[] = {{false, 126}, {false, 253}, {false, 677}, {false, 2047}, {true, 253}, {true, 677}};
+    } const cases[] = {{false, false, 126}, {false, false, 253}, {false, false, 677}, {false, false, 2047},
+                       {false, true, 253},  {false, true, 677},  {true, false, 126},  {true, false, 235},
+                       {true, false, 2047}, {true, true, 235}};
     for (Case const &c : cases) {
+        // The CPU clock: the crystal's 21.477272 MHz over 12 (NTSC) or
+        // 26.6017125 MHz over 16 (PAL); a frame: 341 x 262 / 3 cycles, one
+        // dot shorter every other frame (NTSC), or 341 x 312 / 3.2 (PAL).
+        double const clock = c.pal ? 26601712.5 / 16 : 21477272.72727 / 12;
+        double const frameCycles = c.pal ? 341 * 312 / 3.2 : (341 * 262 - 0.5) / 3;
+        char const *const what = c.pal ? "PAL " : "NTSC ";
         uint8_t const low = uint8_t(c.timer), high = uint8_t(c.timer >> 8);
         std::vector<uint8_t> code = {0x78, 0xD8, 0xA2, 0xFF, 0x9A, 0xA9, 0x0F, 0x8D, 0x15, 0x40};
         std::vector<uint8_t> const tone =
@@ -38,6 +47,8 @@ TEST(RecordedSound, SquaresAndTheTriangleAtTheConsolesPitchToACent)
         uint16_t const spin = uint16_t(0xC000 + code.size());
         code.insert(code.end(), {0x4C, uint8_t(spin), uint8_t(spin >> 8)});
         CartridgeBuilder cart(2, 1);
+        if (c.pal)
+            cart.Pal();
         cart.Code(0xC000, code);
         cart.Vectors(spin, 0xC000, spin);
         cart.Write(root / "tone.nes");
@@ -56,17 +67,18 @@ TEST(RecordedSound, SquaresAndTheTriangleAtTheConsolesPitchToACent)
 
         QuintarTest::WavSound const wav = QuintarTest::ReadWav(root / "tone.wav");
         ASSERT_EQ(wav.rate, 44100);
-        // 150 frames of 29,780 CPU cycles, every sample.
-        EXPECT_NEAR(double(wav.mono.size()), 150.0 * 44100 * 29780 / clock, 1.0);
+        // 150 frames, every sample.
+        EXPECT_NEAR(double(wav.mono.size()), 150.0 * 44100 * frameCycles / clock, 1.0) << what;
         double const expected = clock / ((c.triangle ? 32 : 16) * (c.timer + 1));
         double const hertz = QuintarTest::ToneHertz(wav, 44100 / 2, 5 * 44100 / 2);
         EXPECT_NEAR(QuintarTest::Cents(hertz, expected), 0, 1.0)
-            << (c.triangle ? "triangle" : "square") << " timer " << c.timer << ": " << hertz << " Hz";
+            << what << (c.triangle ? "triangle" : "square") << " timer " << c.timer << ": " << hertz << " Hz";
         if (!c.triangle) {
             // Volume 15 at the default volume of 50 %: a square of 255 x 255
             // x 127 / 2^18 levels of 128 either way.
             EXPECT_NEAR(QuintarTest::LevelDbfs(wav, 44100 / 2, 5 * 44100 / 2),
-                        20 * std::log10(127.0 * 255 * (50 * 255 / 100) / (1 << 18) / 128), 0.5);
+                        20 * std::log10(127.0 * 255 * (50 * 255 / 100) / (1 << 18) / 128), 0.5)
+                << what;
         }
     }
 }

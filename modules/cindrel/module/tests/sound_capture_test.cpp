@@ -2,6 +2,7 @@
 // switches to the triangle at t = 126; played through the module with SDL's
 // disk driver at 44,100 Hz, both measure 440 Hz (the triangle sounds an
 // octave below a square of the same timer) and the capture has no gap.
+#include "engine/BaseVideo.h"
 #include "modules/cindrel/module/tests/CindrelSandbox.h"
 #include "tools/testsupport/ToneCapture.h"
 
@@ -46,7 +47,8 @@ TEST_F(CindrelSoundCaptureTest, SquareThenTriangleBothAt440Hz)
     for (int attempt = 0; attempt < 3; ++attempt) {
         ASSERT_TRUE(Run(root / "tones.nes")) << Console();
         ASSERT_TRUE(Module().GetSound()->IsOpen()) << Console();
-        auto const late = QuintarTest::RunAtFramePace(150, [&] { return Module().RunFrame(); });
+        auto const late = QuintarTest::RunAtFramePace(
+            150, [&] { return Module().RunFrame(); }, Module().GetVideo()->GetFrameRate());
         engine->Shutdown();
         capture = QuintarTest::ReadToneCapture(capturePath);
         ASSERT_GT(capture.end - capture.begin, size_t(2 * kRate)) << "capture of " << capture.samples.size() << " samples";

@@ -123,21 +123,26 @@ double PlayedHertz(std::vector<uint8_t> const &out, int rate)
 TEST_F(MixerTest, SquaresAndTheTrianglePlayAtTheConsolesPitchToACent)
 {
     // The sound unit's waves at its frequencies for a table of timer
-    // values, against the NTSC CPU clock over 16 (squares) or 32 (the
-    // triangle) times the period; four seconds each.
-    double const clock = 21477272.72727 / 12;
+    // values, against the CPU clock (NTSC: 21.477272 MHz over 12; PAL:
+    // 26.6017125 MHz over 16) over 16 (squares) or 32 (the triangle) times
+    // the period; four seconds each.
     struct Case {
-        bool triangle;
+        bool pal, triangle;
         int timer;
-    } const cases[] = {{false, 54},  {false, 126}, {false, 253}, {false, 338}, {false, 677},
-                       {false, 1000}, {false, 2047}, {true, 126},  {true, 253},  {true, 677}, {true, 2047}};
+    } const cases[] = {{false, false, 54},   {false, false, 126}, {false, false, 253}, {false, false, 338},
+                       {false, false, 677},  {false, false, 1000}, {false, false, 2047}, {false, true, 126},
+                       {false, true, 253},   {false, true, 677},  {false, true, 2047}, {true, false, 50},
+                       {true, false, 235},   {true, false, 1000}, {true, true, 235},   {true, true, 2047}};
     for (Case const &c : cases) {
+        double const clock = c.pal ? 26601712.5 / 16 : 21477272.72727 / 12;
         sound->SetChannelWave(0, c.triangle ? TriangleWave : DutyWaves[2], 32, 0);
-        sound->SetChannelTone(0, c.triangle ? TriangleFrequency(c.timer) : SquareFrequency(c.timer), 255);
+        sound->SetChannelTone(0, c.triangle ? TriangleFrequency(c.timer, c.pal) : SquareFrequency(c.timer, c.pal),
+                              255);
         double const expected = clock / ((c.triangle ? 32 : 16) * (c.timer + 1));
         double const played = PlayedHertz(Mix(4 * 44100), 44100);
         EXPECT_NEAR(1200 * std::log2(played / expected), 0, 1.0)
-            << (c.triangle ? "triangle" : "square") << " timer " << c.timer << ": " << played << " Hz";
+            << (c.pal ? "PAL " : "NTSC ") << (c.triangle ? "triangle" : "square") << " timer " << c.timer << ": "
+            << played << " Hz";
     }
 }
 

@@ -76,21 +76,56 @@ protected:
 
 TEST_F(SoundUnitTest, ToneFrequenciesOfTheSquaresAndTheTriangleAnOctaveBelow)
 {
-    // The NTSC console's CPU runs at its crystal's 21.477272 MHz over 12; a
+    // The CPU runs at its crystal's frequency over 12 on the NTSC console
+    // (21.477272 MHz) and over 16 on the PAL one (26.6017125 MHz); a
     // square's period is 16 cycles a step, the triangle's 32. Every timer
     // value from 7 up lands within a quarter of a cent; below 7 is silent.
-    EXPECT_EQ(SquareFrequency(6), 0);
-    EXPECT_EQ(TriangleFrequency(6), 0);
-    double const clock = 21477272.72727 / 12;
-    double worst = 0;
-    for (int t = 7; t < 2048; ++t) {
-        for (auto [frequency, steps] : {std::pair{SquareFrequency(t), 16}, std::pair{TriangleFrequency(t), 32}}) {
-            double const cents = 1200 * std::log2(frequency / double(FrequencyScale) / (clock / (steps * (t + 1))));
-            worst = std::max(worst, std::abs(cents));
+    for (bool pal : {false, true}) {
+        EXPECT_EQ(SquareFrequency(6, pal), 0);
+        EXPECT_EQ(TriangleFrequency(6, pal), 0);
+        double const clock = pal ? 26601712.5 / 16 : 21477272.72727 / 12;
+        double worst = 0;
+        for (int t = 7; t < 2048; ++t) {
+            for (auto [frequency, steps] :
+                 {std::pair{SquareFrequency(t, pal), 16}, std::pair{TriangleFrequency(t, pal), 32}}) {
+                double const cents = 1200 * std::log2(frequency / double(FrequencyScale) / (clock / (steps * (t + 1))));
+                worst = std::max(worst, std::abs(cents));
+            }
         }
+        EXPECT_LT(worst, 0.25) << (pal ? "PAL" : "NTSC");
     }
-    EXPECT_LT(worst, 0.25);
-    EXPECT_NEAR(SquareFrequency(253) / double(FrequencyScale), 440.4, 0.05);
+    EXPECT_NEAR(SquareFrequency(253, false) / double(FrequencyScale), 440.4, 0.05);
+    EXPECT_NEAR(SquareFrequency(235, true) / double(FrequencyScale), 440.3, 0.05);
+}
+
+// A PAL unit's channels run on the PAL clock: its tones, its noise by the
+// PAL periods and its delta samples by the PAL rates, where an NTSC unit
+// keeps the NTSC ones.
+TEST_F(SoundUnitTest, EachRegionsToneNoiseAndDeltaRatesFollowItsOwnClock)
+{
+    struct Case {
+        bool pal;
+        double clock;
+        int noisePeriod4; // CPU cycles of noise period index 4
+        int dmcPeriod15;  // CPU cycles of delta rate index 15
+    } const cases[] = {{false, 21477272.72727 / 12, 64, 54}, {true, 26601712.5 / 16, 60, 50}};
+    for (Case const &c : cases) {
+        Reset(c.pal ? ApuPal : 0);
+        tones.clear();
+        waveRates.clear();
+        ApuWrite(unit, 0x15, 0x1F);
+        for (auto [r, v] : std::vector<std::pair<int, int>>{{0x00, 0xBF}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08},
+                                                          {0x0C, 0x3F}, {0x0E, 0x04}, {0x0F, 0x08},
+                                                          {0x10, 0x0F}, {0x12, 0x00}, {0x13, 0x01}})
+            ApuWrite(unit, r, uint8_t(v));
+        ApuWrite(unit, 0x15, 0x1F); // the delta sample starts
+        At(7460);
+        ApuSync(unit, 0x82);
+        EXPECT_NEAR(tones[0].frequency / double(FrequencyScale), c.clock / (16 * 254), 0.01) << c.pal;
+        EXPECT_NEAR(tones[3].frequency / double(FrequencyScale), c.clock / c.noisePeriod4, 0.5) << c.pal;
+        ASSERT_EQ(waveRates.count(4), 1u) << c.pal;
+        EXPECT_NEAR(waveRates[4], c.clock / c.dmcPeriod15, 0.5) << c.pal;
+    }
 }
 
 // What the driver hears of each channel, once the sequencer has clocked the
@@ -102,12 +137,12 @@ TEST_F(SoundUnitTest, ChannelsReachTheDriverAtTheirLevels)
         std::vector<std::pair<int, int>> writes;
         int channel, frequency, volume;
     } const cases[] = {
-        {"square 1, constant 15", {{0x00, 0xBF}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0, SquareFrequency(253), 255},
-        {"square 2, constant 7", {{0x04, 0x37}, {0x05, 0x08}, {0x06, 253}, {0x07, 0x08}}, 1, SquareFrequency(253),
+        {"square 1, constant 15", {{0x00, 0xBF}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0, SquareFrequency(253, false), 255},
+        {"square 2, constant 7", {{0x04, 0x37}, {0x05, 0x08}, {0x06, 253}, {0x07, 0x08}}, 1, SquareFrequency(253, false),
          7 * 255 / 15},
         {"square 1, decaying from 15", {{0x00, 0x83}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0,
-         SquareFrequency(253), 15 * 255 / 15},
-        {"triangle", {{0x08, 0xFF}, {0x0A, 126}, {0x0B, 0x08}}, 2, TriangleFrequency(126), 255},
+         SquareFrequency(253, false), 15 * 255 / 15},
+        {"triangle", {{0x08, 0xFF}, {0x0A, 126}, {0x0B, 0x08}}, 2, TriangleFrequency(126, false), 255},
         {"noise, constant 15", {{0x0C, 0x3F}, {0x0E, 0x04}, {0x0F, 0x08}}, 3, 27965 * FrequencyScale, 255},
         {"square 1 without $4015", {{0x15, 0x00}, {0x00, 0xBF}, {0x01, 0x08}, {0x02, 253}, {0x03, 0x08}}, 0, 0, 255},
     };
@@ -300,11 +335,11 @@ TEST_F(SoundUnitTest, LengthEnvelopeSweepAndLinearCounterUnits)
     struct Mute {
         int sweep, low, high, frequency;
     } const mutes[] = {{0x00, 0x00, 0x04, 0},
-                       {0x08, 0x00, 0x04, SquareFrequency(1024)},
+                       {0x08, 0x00, 0x04, SquareFrequency(1024, false)},
                        {0x08, 0x07, 0x00, 0},
-                       {0x08, 0x08, 0x00, SquareFrequency(8)},
+                       {0x08, 0x08, 0x00, SquareFrequency(8, false)},
                        {0x01, 0xFF, 0x05, 0},
-                       {0x02, 0xFF, 0x05, SquareFrequency(1535)}};
+                       {0x02, 0xFF, 0x05, SquareFrequency(1535, false)}};
     for (Mute const &m : mutes) {
         Reset(0);
         Write({{0x15, 0x01}, {0x00, 0x3F}, {0x01, m.sweep}, {0x02, m.low}, {0x03, 0x08 | m.high}});
@@ -320,7 +355,7 @@ TEST_F(SoundUnitTest, LengthEnvelopeSweepAndLinearCounterUnits)
     ClockQuarterFrame(unit);
     RefreshChannels(unit);
     EXPECT_EQ(unit.linearCounter, 3);
-    EXPECT_EQ(unit.frequency[2], TriangleFrequency(126));
+    EXPECT_EQ(unit.frequency[2], TriangleFrequency(126, false));
     for (int q = 0; q < 3; ++q)
         ClockQuarterFrame(unit);
     RefreshChannels(unit);

@@ -4,6 +4,7 @@
 // proportions, the noise clock, direct sound starting in the frame the game
 // starts it, and nothing clipping with everything at full volume.
 #include "engine/BaseSound.h"
+#include "engine/BaseVideo.h"
 #include "engine/tests/EngineSandbox.h"
 #include "modules/tavrin/module/SoundMixer.h"
 #include "modules/tavrin/testing/SoundProgram.h"
@@ -94,12 +95,15 @@ protected:
             EXPECT_NE(handle, nullptr);
             auto const *rates = static_cast<uint32_t const *>(dlsym(handle, "_ZN6Tavrin7PcmRateE"));
             EXPECT_NE(rates, nullptr);
-            auto const late = QuintarTest::RunAtFramePace(frames, [&] {
-                bool const ran = active.RunFrame();
-                played.mixed.push_back(sound->m_mixed);
-                played.rateA.push_back(rates ? rates[0] : 0);
-                return ran;
-            });
+            auto const late = QuintarTest::RunAtFramePace(
+                frames,
+                [&] {
+                    bool const ran = active.RunFrame();
+                    played.mixed.push_back(sound->m_mixed);
+                    played.rateA.push_back(rates ? rates[0] : 0);
+                    return ran;
+                },
+                active.GetVideo()->GetFrameRate());
             dlclose(handle);
             engine->Shutdown();
             played.capture = QuintarTest::ReadWideCapture(capturePath);
