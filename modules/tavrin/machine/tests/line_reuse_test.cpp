@@ -40,22 +40,25 @@ struct StoredAlone {
     uint32_t reg, before, after;
     uint32_t control = 0x1F00, blend = 0x00BF;
 };
-// Tiled backgrounds; affine ones; tiled ones inside and outside windows.
+// Tiled backgrounds; one of them alone (random tiles hide what lies below
+// the top layer) with the sprites; affine ones; tiled ones inside and
+// outside windows.
 constexpr uint32_t Tiled = 0x1F00, Affine = 0x1F02, Windowed = 0xFF00;
+constexpr uint32_t TiledAlone(uint32_t n) { return 0x1000 | 0x100u << n; }
 constexpr StoredAlone AloneRows[] = {
     {0x000, 0x1F00, 0x1F01},
-    {0x008, 0x0040, 0x1F44, Tiled},
-    {0x00A, 0x0341, 0x0C45, Tiled},
-    {0x00C, 0x0842, 0x1446, Tiled},
-    {0x00E, 0x1043, 0x18C7, Tiled},
-    {0x010, 0x0000, 0x0033, Tiled},
-    {0x012, 0x0000, 0x0051, Tiled},
-    {0x014, 0x0010, 0x0107, Tiled},
-    {0x016, 0x0020, 0x0009, Tiled},
-    {0x018, 0x0003, 0x0090, Tiled},
-    {0x01A, 0x0005, 0x00F0, Tiled},
-    {0x01C, 0x0100, 0x000C, Tiled},
-    {0x01E, 0x0011, 0x0170, Tiled},
+    {0x008, 0x0040, 0x1F44, TiledAlone(0)},
+    {0x00A, 0x0341, 0x0C45, TiledAlone(1)},
+    {0x00C, 0x0842, 0x1446, TiledAlone(2)},
+    {0x00E, 0x1043, 0x18C7, TiledAlone(3)},
+    {0x010, 0x0000, 0x0033, TiledAlone(0)},
+    {0x012, 0x0000, 0x0051, TiledAlone(0)},
+    {0x014, 0x0010, 0x0107, TiledAlone(1)},
+    {0x016, 0x0020, 0x0009, TiledAlone(1)},
+    {0x018, 0x0003, 0x0090, TiledAlone(2)},
+    {0x01A, 0x0005, 0x00F0, TiledAlone(2)},
+    {0x01C, 0x0100, 0x000C, TiledAlone(3)},
+    {0x01E, 0x0011, 0x0170, TiledAlone(3)},
     {0x020, 0x0100, 0x00C0, Affine},
     {0x022, 0x0000, 0x0040, Affine},
     {0x024, 0x0000, 0x0040, Affine},
@@ -551,10 +554,11 @@ TEST_F(LineReuseTest, EachDisplayRegisterStoredAloneRedrawsTheLinesItChanges)
         ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
         const auto drawn = RunStoredAlone(row, true);
         ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
-        // The stores show, and the frames between them are copies.
+        // The stores show, and lines are copied between them (fewer of
+        // the affine ones, whose walk changes with most of their words).
         EXPECT_NE(drawn[1], drawn[0]);
         EXPECT_NE(drawn[3], drawn[2]);
-        EXPECT_GT(reused, uint64_t(AloneFrames * 160 / 4));
+        EXPECT_GT(reused, uint64_t(AloneFrames * 160 / 16));
         ExpectSamePictures(copied, drawn);
     }
 }
