@@ -94,7 +94,8 @@ void SetWaitStates(uint32_t value);
 void ResetWaitCycles();
 
 uint32_t BusRead32(uint32_t address);
-uint32_t BusRead16(uint32_t address);
+// Exported, as the plug-in's tests read it by name; calls inside stay direct.
+[[gnu::visibility("protected")]] uint32_t BusRead16(uint32_t address);
 uint32_t BusRead8(uint32_t address);
 void BusWrite32(uint32_t address, uint32_t value);
 void BusWrite16(uint32_t address, uint32_t value);

@@ -152,10 +152,17 @@ bool FillTurns(ArmState *s, const StoreForm &store, const StepForm &step, uint32
     const uint32_t n = std::min({exitTurn, pageTurns, cycleTurns, Cap});
     if (n == 0)
         return true;
-    // Every address lies on the page, so the offsets never leave it.
+    // Every address lies on the page, so the offsets never leave it. The
+    // usual fill, one unit after the other, runs as a block.
     const StoredUnit<Bytes> stored = StoredUnit<Bytes>(r[store.value]);
-    for (uint32_t k = 0, offset = first & (PageSize - Bytes); k < n; ++k, offset += stride)
-        std::memcpy(plainHost + offset, &stored, Bytes);
+    uint8_t *at = plainHost + (first & (PageSize - Bytes));
+    if (stride == Bytes) {
+        for (uint32_t k = 0; k < n; ++k)
+            std::memcpy(at + k * Bytes, &stored, Bytes);
+    } else {
+        for (uint32_t k = 0; k < n; ++k, at += int32_t(stride))
+            std::memcpy(at, &stored, Bytes);
+    }
     if constexpr (Kind == LoopStore::StoreMultiple)
         r[store.base] = (base & 3) | (first + 4 * n);
     uint32_t flags;

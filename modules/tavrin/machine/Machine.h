@@ -34,12 +34,15 @@ extern uint32_t FlashSizeExp;    // SaveRam holds 1 << FlashSizeExp bytes (16 or
 extern uint32_t EepromSizeExp;   // the EEPROM's address bits (6..16; 6 or 14 in use)
 extern uint32_t PcmBufferSize;   // bytes of each direct-sound ring buffer
 extern std::string MidiLogName;
-extern std::string BiosPath;
+// Exported (protected: reached directly inside), as the plug-in's tests read
+// it by name.
+[[gnu::visibility("protected")]] extern std::string BiosPath;
 // The battery file's name; empty for none. The module sets it before a start.
 extern std::string SaveFileName;
 
 // Machine words that start-up and reset set.
-extern uint32_t MachineStopped; // 1 once the module closed the machine
+// 1 once the module closed the machine; exported (protected) as BiosPath.
+[[gnu::visibility("protected")]] extern uint32_t MachineStopped;
 extern uint32_t BiosLoaded;     // bit 0: the 16 KB BIOS image was read whole
 extern uint32_t HaltState;      // 0 running, 1 halted, 2 woken by an interrupt
 

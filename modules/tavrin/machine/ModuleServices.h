@@ -8,8 +8,9 @@ namespace Tavrin {
 
 // A drawn frame is complete.
 void PresentFrame();
-// The buttons held in this frame (bit set = held).
-uint32_t ReadPadState();
+// The buttons held in this frame (bit set = held). Exported, as the
+// plug-in's tests call it by name; calls inside stay direct.
+[[gnu::visibility("protected")]] uint32_t ReadPadState();
 
 // The sound generator: extended reset, pushes of changes (mode 1 right
 // after a reset, 2 once a frame), the frame tick in milliseconds, a store

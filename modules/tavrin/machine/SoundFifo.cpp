@@ -106,6 +106,25 @@ void PlayQueued(DirectFifo &f, uint32_t run)
     f.playing = int8_t(f.bytes[(head + FifoBytes - 1) % FifoBytes]);
 }
 
+// One sample from a FIFO that keeps more than RequestLevel bytes after it,
+// as PlayQueued plays a run of one: the common case of a timer step.
+template <uint32_t Channel>
+void PlayOne(DirectFifo &f)
+{
+    const uint8_t byte = f.bytes[f.head];
+    ++PcmWritten[Channel];
+    --f.count;
+    f.head = (f.head + 1) % FifoBytes;
+    f.playing = int8_t(byte);
+    const uint32_t size = RingBytes();
+    uint8_t *ring = PcmBuffer[Channel];
+    if (ring && size != 0) {
+        const uint32_t at = RingPosition(Channel, size);
+        ring[at] = byte;
+        PcmWritePos[Channel] = at + 1 == size ? 0 : at + 1;
+    }
+}
+
 // Each sample plays the FIFO's next byte, and each byte played that leaves
 // no more than RequestLevel queued asks the DMA for more: the bytes above
 // that level go in one run, with no request between them.
@@ -113,6 +132,10 @@ template <uint32_t Channel>
 void PlaySamples(uint64_t n)
 {
     DirectFifo &f = Fifo[Channel];
+    if (n == 1 && f.count > RequestLevel + 1) {
+        PlayOne<Channel>(f);
+        return;
+    }
     while (n > 0) {
         if (f.count == 0) {
             RefillSoundFifo(Channel);

@@ -29,17 +29,19 @@ extern uint8_t *PcmBuffer[2];
 extern uint32_t PcmWritePos[2];
 #pragma GCC visibility pop
 
+// These four are exported, as the plug-in's tests read them by name, and
+// protected, so that the plug-in's own code still reaches them directly.
 // Samples put into the ring since the machine started (wraps); the mixer
 // compares it with its own count of samples read.
-extern uint32_t PcmWritten[2];
-extern uint32_t FifoSource[2];
+[[gnu::visibility("protected")]] extern uint32_t PcmWritten[2];
+[[gnu::visibility("protected")]] extern uint32_t FifoSource[2];
 
 // The channel's sample rate in Hz while its timer runs, else 0.
-extern uint32_t PcmRate[2];
+[[gnu::visibility("protected")]] extern uint32_t PcmRate[2];
 
 // The module's sound state: 0 before any sound open, 2 while the output is
 // open, 3 once closed or with sound off. The machine runs the same in each.
-extern uint32_t SoundState;
+[[gnu::visibility("protected")]] extern uint32_t SoundState;
 
 // Both FIFOs empty and silent, both rings cleared, the rates worked out.
 void ResetSoundFifos();

@@ -71,16 +71,24 @@ void AdvanceRunningTimers(uint64_t clock)
 {
     const uint64_t elapsed = clock - TimerClock;
     TimerClock = clock;
-    uint64_t overflows[4] = {};
+    // Overflows of the timer just looked at (the count of a count-up timer
+    // above it), and of the two sound timers.
+    uint64_t below = 0, sound[2] = {};
     uint32_t raised = 0;
     for (uint32_t n = 0; n < 4; ++n) {
         const uint64_t period = uint64_t(TimerPeriod[n]);
+        const uint64_t overflowsBelow = below;
+        below = 0;
         if (period == 0)
             continue;
         uint64_t counts;
         const uint64_t countdown = uint64_t(TimerCountdown[n]);
         if (countdown == 0) {
-            counts = n ? overflows[n - 1] : 0;
+            // A count-up timer stands still while the one below does not
+            // overflow.
+            if (overflowsBelow == 0)
+                continue;
+            counts = overflowsBelow;
         } else if (elapsed < countdown) {
             TimerCountdown[n] = int32_t(countdown - elapsed);
             continue;
@@ -95,7 +103,9 @@ void AdvanceRunningTimers(uint64_t clock)
             const uint64_t e = value - 0x10000;
             const uint32_t m = 0x10000 - TimerReload[n];
             const auto [times, left] = DivideBy(e, m);
-            overflows[n] = times + 1;
+            below = times + 1;
+            if (n < 2)
+                sound[n] = below;
             value = TimerReload[n] + left;
             if (IoGet(Io::TimerControl(n)) & 0x40)
                 raised |= 8u << n;
@@ -106,8 +116,8 @@ void AdvanceRunningTimers(uint64_t clock)
     if (raised)
         IoSet(Io::If, IoGet(Io::If) | raised);
     for (uint32_t n = 0; n < 2; ++n)
-        if (overflows[n])
-            CountSamples(n, uint32_t(std::min<uint64_t>(overflows[n], 0xFFFFFFFF)));
+        if (sound[n])
+            CountSamples(n, uint32_t(std::min<uint64_t>(sound[n], 0xFFFFFFFF)));
 }
 
 uint64_t NextTimerInterrupt()

@@ -113,4 +113,7 @@ void TavrinModule::LoadSettings()
 
 } // namespace Tavrin
 
+// The engine's way into the plug-in, whose own names are hidden.
+#pragma GCC visibility push(default)
 CONSOLE_MODULE_EXPORTS(Tavrin::TavrinModule, Tavrin::kTexts)
+#pragma GCC visibility pop

@@ -67,10 +67,13 @@ extern uint16_t *ObjPalette;
 // renderer may overwrite.
 inline constexpr int FrameBufferPitchBytes = 1000;
 inline constexpr int FrameBufferPictureOffsetBytes = 260;
-extern uint8_t *FrameBuffer;
+// Exported, as are the host colours and the skip counters below, since the
+// plug-in's tests read them by name; protected, so that the plug-in's own
+// code still reaches them directly.
+[[gnu::visibility("protected")]] extern uint8_t *FrameBuffer;
 
 // Console colour (bit 15 ignored) to host RGB565.
-extern uint16_t ColorToHostTable[65536];
+[[gnu::visibility("protected")]] extern uint16_t ColorToHostTable[65536];
 // Console colour with its red, green and blue fields moved to bits 0-4,
 // 10-14 and 20-24, so three components add and scale in one word.
 extern uint32_t SpreadColorTable[65536];
@@ -99,7 +102,7 @@ inline constexpr int SpriteListCapacity = 129;
 extern SpriteRecord SpriteList[SpriteListCapacity];
 
 // Frames still to skip before the next drawn one, and frames per drawn frame.
-extern uint32_t FrameSkipCountdown;
-extern uint32_t FrameSkipPeriod;
+[[gnu::visibility("protected")]] extern uint32_t FrameSkipCountdown;
+[[gnu::visibility("protected")]] extern uint32_t FrameSkipPeriod;
 
 } // namespace Tavrin

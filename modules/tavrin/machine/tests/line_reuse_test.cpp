@@ -33,6 +33,60 @@ constexpr uint32_t DisplayRegisters[] = {
     0x03A, 0x03C, 0x03E, 0x040, 0x042, 0x044, 0x046, 0x048, 0x04A, 0x04C, 0x050, 0x052, 0x054,
 };
 
+// A display register stored alone: the two values it takes by turns, and
+// the display and blend control of the screen it is stored over (both
+// standing still unless the register is one of them).
+struct StoredAlone {
+    uint32_t reg, before, after;
+    uint32_t control = 0x1F00, blend = 0x00BF;
+};
+// Tiled backgrounds; one of them alone (random tiles hide what lies below
+// the top layer) with the sprites; affine ones; tiled ones inside and
+// outside windows.
+constexpr uint32_t Tiled = 0x1F00, Affine = 0x1F02, Windowed = 0xFF00;
+constexpr uint32_t TiledAlone(uint32_t n) { return 0x1000 | 0x100u << n; }
+constexpr StoredAlone AloneRows[] = {
+    {0x000, 0x1F00, 0x1F01},
+    {0x008, 0x0040, 0x1F44, TiledAlone(0)},
+    {0x00A, 0x0341, 0x0C45, TiledAlone(1)},
+    {0x00C, 0x0842, 0x1446, TiledAlone(2)},
+    {0x00E, 0x1043, 0x18C7, TiledAlone(3)},
+    {0x010, 0x0000, 0x0033, TiledAlone(0)},
+    {0x012, 0x0000, 0x0051, TiledAlone(0)},
+    {0x014, 0x0010, 0x0107, TiledAlone(1)},
+    {0x016, 0x0020, 0x0009, TiledAlone(1)},
+    {0x018, 0x0003, 0x0090, TiledAlone(2)},
+    {0x01A, 0x0005, 0x00F0, TiledAlone(2)},
+    {0x01C, 0x0100, 0x000C, TiledAlone(3)},
+    {0x01E, 0x0011, 0x0170, TiledAlone(3)},
+    {0x020, 0x0100, 0x00C0, Affine},
+    {0x022, 0x0000, 0x0040, Affine},
+    {0x024, 0x0000, 0x0040, Affine},
+    {0x026, 0x0100, 0x00C0, Affine},
+    {0x028, 0x0000, 0x1800, Affine},
+    {0x02A, 0x0000, 0x0001, Affine},
+    {0x02C, 0x0000, 0x2000, Affine},
+    {0x02E, 0x0000, 0x0001, Affine},
+    {0x030, 0x00E0, 0x0100, Affine},
+    {0x032, 0x0030, 0xFFC0, Affine},
+    {0x034, 0x0000, 0x0060, Affine},
+    {0x036, 0x0100, 0x0080, Affine},
+    {0x038, 0x0000, 0x2400, Affine},
+    {0x03A, 0x0000, 0x0001, Affine},
+    {0x03C, 0x0000, 0x1C00, Affine},
+    {0x03E, 0x0000, 0x0001, Affine},
+    {0x040, 0x10C0, 0x3070, Windowed},
+    {0x042, 0x2080, 0x50E0, Windowed},
+    {0x044, 0x2080, 0x1040, Windowed},
+    {0x046, 0x1090, 0x4098, Windowed},
+    {0x048, 0x153F, 0x3F15, Windowed},
+    {0x04A, 0x263B, 0x3B26, Windowed},
+    {0x04C, 0x0000, 0x3333, Tiled},
+    {0x050, 0x0000, 0x00FF, Tiled},
+    {0x052, 0x0808, 0x040C, Tiled, 0x3F41},
+    {0x054, 0x0004, 0x000C, Tiled, 0x00BF},
+};
+
 // Lines kept or not while it lives.
 struct KeepingLines {
     explicit KeepingLines(bool on) { DrawnLinesKept = on; }
@@ -379,6 +433,60 @@ protected:
         return pictures;
     }
 
+    // The screen of a register stored alone: random VRAM, colours and
+    // sprites, every background with mosaic, both windows and the OBJ
+    // window placed apart with other layers in each, and the register's
+    // own first value, so that each of its stores changes what lines show.
+    void SetUpAloneScreen(const StoredAlone &row)
+    {
+        for (uint32_t a = 0; a < 0x18000; a += 4)
+            BusWrite32(Vram + a, rng());
+        for (uint32_t a = 0; a < 0x400; a += 4) {
+            BusWrite32(Palette + a, rng() & 0x7FFF7FFF);
+            BusWrite32(Oam + a, (a & 4) ? rng() : rng() & 0xFFFFFDFF);
+        }
+        for (uint32_t n = 0; n < 4; ++n) {
+            BusWrite16(Io + 8 + 2 * n, (rng() & 0xFFBC) | 0x40 | n);
+            BusWrite16(Io + 0x10 + 4 * n, rng() & 0x1FF);
+            BusWrite16(Io + 0x12 + 4 * n, rng() & 0x1FF);
+        }
+        constexpr uint32_t Base[][2] = {
+            {0x020, 0x100}, {0x026, 0x100}, {0x030, 0xE0},   {0x032, 0x30},   {0x036, 0x100},
+            {0x040, 0x10C0}, {0x042, 0x2080}, {0x044, 0x2080}, {0x046, 0x1090}, {0x048, 0x153F},
+            {0x04A, 0x263B}, {0x04C, 0x2121}, {0x052, 0x0808}, {0x054, 0x0006},
+        };
+        for (const auto &[reg, value] : Base)
+            BusWrite16(Io + reg, value);
+        BusWrite16(Io, row.control);
+        BusWrite16(Io + 0x50, row.blend);
+        BusWrite16(Io + row.reg, row.before);
+    }
+
+    // The pictures of a run in which nothing but the row's register is
+    // stored: every other frame, at a line that moves from frame to
+    // frame, it takes its other value.
+    std::vector<std::vector<uint16_t>> RunStoredAlone(const StoredAlone &row, bool forget)
+    {
+        const KeepingLines keeping(!forget);
+        rng.seed(7919 + row.reg);
+        frameOfHarness = reinterpret_cast<uint16_t *>(FrameBuffer);
+        std::vector<std::vector<uint16_t>> pictures;
+        SetUpAloneScreen(row);
+        for (int frame = 0; frame < AloneFrames; ++frame) {
+            const int storeAt = frame % 2 ? 2 * (37 * frame % 160) + frame % 4 / 2 : -1;
+            ChooseBuffer(frame);
+            for (int event = 0; event < EventsPerFrame; ++event) {
+                if (event == storeAt)
+                    BusWrite16(Io + row.reg, frame % 4 == 1 ? row.after : row.before);
+                cpu.cyclesLeft = 0;
+                LineHook(&cpu);
+            }
+            pictures.push_back(DrawnPicture());
+        }
+        FrameBuffer = reinterpret_cast<uint8_t *>(frameOfHarness);
+        return pictures;
+    }
+
     static void ExpectSamePictures(const std::vector<std::vector<uint16_t>> &copied,
                                    const std::vector<std::vector<uint16_t>> &drawn)
     {
@@ -411,6 +519,7 @@ protected:
     }
 
     static constexpr uint32_t MovingSprites = 24;
+    static constexpr int AloneFrames = 12;
     std::mt19937 rng;
     // Whether frames are drawn into two buffers by turns.
     bool byTurns = false;
@@ -429,6 +538,29 @@ TEST_F(LineReuseTest, SpritesOverCopiedBackgroundsEqualDrawnLines)
 {
     // Many lines have their sprites drawn over copied backgrounds.
     ExpectCopiesEqualDrawing([this](bool forget) { return RunSpritesOverPicture(forget); }, ReusedBackgroundCount);
+}
+
+// Each display register stored alone, with nothing else changing, redraws
+// the lines it reaches: a register whose stores were not counted as
+// changes would leave lines copied from before, as a game's fade (the
+// brightness stored frame after frame) would show.
+TEST_F(LineReuseTest, EachDisplayRegisterStoredAloneRedrawsTheLinesItChanges)
+{
+    for (const StoredAlone &row : AloneRows) {
+        SCOPED_TRACE(testing::Message() << "register 0x" << std::hex << row.reg);
+        const uint64_t before = ReusedLineCount;
+        const auto copied = RunStoredAlone(row, false);
+        const uint64_t reused = ReusedLineCount - before;
+        ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
+        const auto drawn = RunStoredAlone(row, true);
+        ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
+        // The stores show, and lines are copied between them (fewer of
+        // the affine ones, whose walk changes with most of their words).
+        EXPECT_NE(drawn[1], drawn[0]);
+        EXPECT_NE(drawn[3], drawn[2]);
+        EXPECT_GT(reused, uint64_t(AloneFrames * 160 / 16));
+        ExpectSamePictures(copied, drawn);
+    }
 }
 
 // A row holds what was drawn into its buffer two frames before, not the
