@@ -97,8 +97,9 @@ TEST_F(RecordedSoundTest, EachKindOfToneAtItsPitchAndLevel)
         size_t const begin = 44100 / 2, end = 2 * 44100;
         double const hertz = QuintarTest::ToneHertz(wav, begin, end);
         EXPECT_NEAR(QuintarTest::Cents(hertz, c.hertz), 0, c.cents) << c.what << ": " << hertz << " Hz";
-        if (!std::isnan(c.dbfs))
+        if (!std::isnan(c.dbfs)) {
             EXPECT_NEAR(QuintarTest::LevelDbfs(wav, begin, end), c.dbfs, 0.5) << c.what;
+        }
     }
 }
 

@@ -225,8 +225,9 @@ TEST_F(MixerTest, TheBendIsSmoothFromTheKneeUp)
         MixSettings s = Settings();
         s.volume = 100;
         const int level = Peak(Mix(735, s));
-        if (sample * kOutputPerStep <= kKnee)
+        if (sample * kOutputPerStep <= kKnee) {
             EXPECT_NEAR(level, sample * kOutputPerStep, 1) << sample;
+        }
         if (before) {
             EXPECT_GT(level - before, 0) << sample;
             EXPECT_LE(level - before, rise + 1) << sample;
