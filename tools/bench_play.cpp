@@ -10,7 +10,8 @@
 // spread of the intervals between frames and the processor time of the
 // whole process (all its threads) per second of play. With --paused the
 // game is paused by the user before the measured span, so the figures tell
-// what a paused game costs.
+// what a paused game costs; the run then says it was paused instead of
+// comparing its frame rate with the console's.
 //
 // The settings are the defaults (a configuration folder of its own) and the
 // instance is one of its own, so a running Quintar is neither met nor
@@ -81,6 +82,7 @@ struct Measurement {
     double seconds = 0;
     double processorSeconds = 0;
     int consoleRate = 0;
+    bool paused = false;
     std::vector<Clock::time_point> stamps;
 };
 
@@ -92,7 +94,11 @@ void Report(Measurement const &m)
     double const rate = m.seconds > 0 ? m.stamps.size() / m.seconds : 0;
     std::printf("frame_rate: %.2f frames/s\n", rate);
     std::printf("console_rate: %d frames/s\n", m.consoleRate);
-    if (m.consoleRate > 0)
+    // A paused game runs no frame: its rate is no error.
+    if (m.paused)
+        std::printf("paused: the game was paused over the whole span, so no frame ran; the processor time is what "
+                    "a paused game costs\n");
+    else if (m.consoleRate > 0)
         std::printf("frame_rate_error: %.2f %%\n", std::fabs(rate - m.consoleRate) * 100.0 / m.consoleRate);
     if (!intervals.empty()) {
         double sum = 0;
@@ -154,6 +160,7 @@ int main(int argc, char **argv)
         loop->SetGameRunner(stamping.get());
         if (paused)
             ourEngine->UserPause();
+        m.paused = paused;
         ZorvanEngine::Module *module = ourEngine->GetActiveModule();
         if (module && module->GetVideo())
             m.consoleRate = module->GetVideo()->m_nominalFps;

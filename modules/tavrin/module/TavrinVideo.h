@@ -24,9 +24,6 @@ public:
     void SetColor(int index, int r, int g, int b) override;
     int Is60Hz() override { return 1; }
 
-    // The frame is complete: show it, then lock the other surface.
-    void Present();
-
 private:
     // False (with the surface message, the module closed) when the current
     // surface cannot be locked at the renderer's fixed stride.
