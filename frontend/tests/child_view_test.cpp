@@ -137,8 +137,9 @@ TEST_F(ChildViewTest, BackgroundFileThatCannotBeLoadedIsForgottenButAMovedProgra
         SCOPED_TRACE(c.name);
         QFile::remove(logoBeside);
         QFile::remove(oldFolder + "/QuintarLogo.bmp");
-        if (c.logoBeside)
+        if (c.logoBeside) {
             ASSERT_TRUE(QFile::rename(WriteBitmap("logo.bmp", QColor(0, 0, 255)), logoBeside));
+        }
         if (std::string_view(c.name).starts_with("a damaged")) {
             QFile damaged(c.setting);
             ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
