@@ -2,7 +2,7 @@
 // and game view) for a while and prints what playing costs and how evenly
 // the frames come:
 //
-//     bench_play [--paused] IMAGE [SECONDS]
+//     bench_play [--paused] [--stats] IMAGE [SECONDS]
 //
 // The first second after the game starts is not counted; then SECONDS (20
 // by default) are measured. Every figure is a "<name>: <number> <unit>"
@@ -11,7 +11,9 @@
 // whole process (all its threads) per second of play. With --paused the
 // game is paused by the user before the measured span, so the figures tell
 // what a paused game costs; the run then says it was paused instead of
-// comparing its frame rate with the console's.
+// comparing its frame rate with the console's. With --stats the frame-rate
+// statistics line (the setting "Frame Rate Statistics") is shown, to measure
+// what it costs.
 //
 // The settings are the defaults (a configuration folder of its own) and the
 // instance is one of its own, so a running Quintar is neither met nor
@@ -83,6 +85,7 @@ struct Measurement {
     double processorSeconds = 0;
     int consoleRate = 0;
     bool paused = false;
+    bool stats = false;
     std::vector<Clock::time_point> stamps;
 };
 
@@ -125,15 +128,18 @@ void Report(Measurement const &m)
 int main(int argc, char **argv)
 {
     bool paused = false;
+    bool stats = false;
     std::vector<char const *> rest;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--paused") == 0)
             paused = true;
+        else if (std::strcmp(argv[i], "--stats") == 0)
+            stats = true;
         else
             rest.push_back(argv[i]);
     }
     if (rest.empty() || rest.size() > 2) {
-        std::fprintf(stderr, "usage: bench_play [--paused] IMAGE [SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_play [--paused] [--stats] IMAGE [SECONDS]\n");
         return 2;
     }
     QString const image = QDir::current().absoluteFilePath(QString::fromLocal8Bit(rest[0]));
@@ -183,6 +189,10 @@ int main(int argc, char **argv)
         if (!loop || !loop->GetGameRunner() || !ourEngine || !ourEngine->IsRunning())
             return;
         started.stop();
+        if (stats) {
+            ourEngine->GetSettings().Set(L"Debug", true, true);
+            ourEngine->UpdateSettings();
+        }
         QTimer::singleShot(kSettleMs, measure);
     });
     started.start(50);
