@@ -32,7 +32,7 @@ bash "$here/scripts/setup.sh"
 # same options, so nothing built here is built again).
 targets=(quintar Tavrin Cindrel Belcrest)
 [ $with_test_module = 1 ] && targets+=(TestModule)
-say "building the program and its console plug-ins into build/release (the first build takes about 7 minutes on 2 cores; the tests are built by scripts/test.sh)"
+say "building the program and its console plug-ins into build/release (the first build takes about 3 minutes on 2 cores; the tests are built by scripts/test.sh)"
 bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTAR_WERROR=ON -- "${targets[@]}"
 
 # The program also looks for modules in every folder beside its own whose
