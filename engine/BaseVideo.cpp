@@ -314,14 +314,23 @@ void BaseVideo::DrawFrame(Ondrel::Rect src)
             Ondrel::Rect const whole = m_context->GetRect();
             Ondrel::Rect area = whole;
             area.height -= PadHeight();
+            // The strip is drawn again only when its text changed or
+            // something else drew on the screen since the last frame: any
+            // drawing in between makes the picture's blit below draw (and
+            // the display present) the whole picture instead of its
+            // changed rows.
+            bool const stripKept = !m_statsChanged && m_context->IsChangedBlit() &&
+                                   m_context->GetSurface()->GetGeneration() == m_generationAfterFrame;
             int const x0 = std::max(0, (area.width - kStatsWidth) / 2);
-            if (area.width > kStatsWidth) {
+            if (!stripKept && area.width > kStatsWidth) {
                 m_context->Fill(Ondrel::Rect{area.x, area.y, x0, kStatsHeight}, kStatsBackground);
                 int const right = area.x + x0 + kStatsWidth;
                 m_context->Fill(Ondrel::Rect{right, area.y, area.Right() - right, kStatsHeight}, kStatsBackground);
             }
-            m_context->Blit(Ondrel::Rect{area.x + x0, area.y, kStatsWidth, kStatsHeight}, m_statsSurface,
-                            m_statsSurface->GetRect(), m_statsConverter);
+            if (!stripKept)
+                m_context->Blit(Ondrel::Rect{area.x + x0, area.y, kStatsWidth, kStatsHeight}, m_statsSurface,
+                                m_statsSurface->GetRect(), m_statsConverter);
+            m_statsChanged = false;
             int const stripBottom = area.y + kStatsHeight;
             if (stripBottom >= m_renderRect.y) {
                 m_context->SetClip(Ondrel::Rect{whole.x, stripBottom, whole.width, whole.Bottom() - stripBottom});
@@ -331,6 +340,7 @@ void BaseVideo::DrawFrame(Ondrel::Rect src)
         m_context->Blit(m_renderRect, &m_chain, src, m_converter);
         if (clipped)
             m_context->ClearClip();
+        m_generationAfterFrame = m_context->GetSurface()->GetGeneration();
     }
 
     SyncFrame();
@@ -479,6 +489,7 @@ void BaseVideo::DrawStats()
                          QString::fromUtf8(static_cast<char const *>(FormatStats())));
     }
     m_statsSurface->MarkChanged();
+    m_statsChanged = true;
 }
 
 } // namespace ZorvanEngine

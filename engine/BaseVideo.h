@@ -136,6 +136,11 @@ private:
     // rest of a period to the next one. False when the module is paused or
     // no game runs (the counts are then cleared).
     bool MeasureDueFrames(int64_t &elapsed);
+
+    // The statistics strip's text changed since it was last drawn on the
+    // screen; the drawing surface's generation right after the last frame.
+    bool m_statsChanged = true;
+    unsigned m_generationAfterFrame = 0;
 };
 
 } // namespace ZorvanEngine

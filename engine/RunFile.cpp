@@ -6,7 +6,7 @@
 #include "engine/Module.h"
 #include "engine/ModuleDesc.h"
 #include "engine/QtString.h"
-#include "engine/ZipArchive.h"
+#include "common/zorvan/ZipArchive.h"
 
 #include "common/zorvan/Console.h"
 #include "common/zorvan/Refusal.h"
@@ -72,10 +72,10 @@ bool Engine::RunFile(Zorvan::String path, Module *given)
         return false;
     }
 
-    bool const zipped = IsZipArchive(path);
+    bool const zipped = Zorvan::IsZipArchive(path);
     std::vector<Zorvan::String> candidates;
     if (zipped) {
-        candidates = ZipMemberNames(path);
+        candidates = Zorvan::ZipMemberNames(path);
         if (candidates.empty()) {
             ReportUnopenable(path, Zorvan::Refusals::ArchiveEmpty);
             return false;

@@ -16,6 +16,7 @@
 #include "engine/QtString.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,17 +158,27 @@ void ChildView::Draw(QPainter &painter)
             skin->DrawImage(this, 0, surface->GetHeight() - skin->GetImageSize().y / 2);
     }
     // Shown right after this paint.
-    display->Refresh(Ondrel::Rect());
+    display->Refresh();
 }
 
 void ChildView::DrawBackground(QPainter &painter, Ondrel::Surface *surface, int padSize)
 {
     PropertyMap &settings = ourEngine->GetSettings();
-    Zorvan::String const name = settings.GetString(L"BGFileName");
+    Zorvan::String name = settings.GetString(L"BGFileName");
     if (name.IsEmpty()) {
         m_background.reset();
         m_backgroundName.Empty();
     } else if (!m_background || name.Compare(m_backgroundName) != 0) {
+        // The setting keeps the logo's path from where the program was when
+        // it was made; once the program moved, its logo is the one beside
+        // it now. A picture of the user's own is never replaced.
+        QFileInfo const named(ToQString(name));
+        Zorvan::String const logo = ourEngine->GetPath() + L"/" + kLogoFileName;
+        if (named.fileName() == QString::fromWCharArray(kLogoFileName) && !named.exists() && name.Compare(logo) != 0 &&
+            QFileInfo::exists(ToQString(logo))) {
+            name = logo;
+            settings.Set(L"BGFileName", name, false);
+        }
         m_background.reset(ourEngine->GetDisplay()->LoadBitmapFile(ToQString(name)));
         m_backgroundName = name;
         if (!m_background) {

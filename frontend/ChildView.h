@@ -31,6 +31,8 @@ class ChildView : public QWidget, public GameRunner {
 public:
     // The paused picture's bitmap in the program's resources.
     static constexpr int kPausedImageId = 180;
+    // The program's own background picture, beside the program.
+    static constexpr wchar_t const *kLogoFileName = L"QuintarLogo.bmp";
     // In full screen with the pad shown, taps below this line belong to the pad.
     static constexpr int kPadTapLine = 160;
 

@@ -6,6 +6,7 @@
 # libFuzzer counts them), findings. Exits 1 when a target found something
 # (its input is kept under build/fuzz/findings/<target>/) or the build fails.
 # The corpora grow in build/fuzz/corpus/<target>/ from one run to the next.
+# A compiler warning fails the build, as in the other builds of the tests.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -14,7 +15,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 
 mkdir -p "$dir"
 if ! { CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DQUINTAR_FUZZ=ON && cmake --build "$dir" --target fuzz_all -- -j"$(nproc)"; } >"$dir/build.log" 2>&1; then
+         -DQUINTAR_FUZZ=ON -DQUINTAR_WERROR=ON && cmake --build "$dir" --target fuzz_all -- -j"$(nproc)"; } >"$dir/build.log" 2>&1; then
   grep -E 'error|Error|FAILED' "$dir/build.log" | head -50 >&2 || true
   echo "fuzz: build failed; the whole log is $dir/build.log" >&2
   exit 1

@@ -27,8 +27,13 @@ fi
 
 say "checking the Debian packages the build and the program need (missing ones are installed with apt, as root or through sudo; the first time this takes a few minutes)"
 bash "$here/scripts/setup.sh"
-say "building into build/release (the first build takes a few minutes)"
-bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release
+# Only the program, its console plug-ins and what they link: the tests are
+# left to scripts/test.sh, which completes the same build folder (with the
+# same options, so nothing built here is built again).
+targets=(quintar Tavrin Cindrel Belcrest)
+[ $with_test_module = 1 ] && targets+=(TestModule)
+say "building the program and its console plug-ins into build/release (the first build takes about 3 minutes on 2 cores; the tests are built by scripts/test.sh)"
+bash "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQUINTAR_WERROR=ON -- "${targets[@]}"
 
 # The program also looks for modules in every folder beside its own whose
 # name contains "ZorvanModule"; the test module goes there only when asked.

@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: once in a release build, once with
 # AddressSanitizer and UndefinedBehaviorSanitizer. The long CPU conformance
 # runs (label "long") run in the release build only. Then every fuzz target
-# runs for 20 seconds.
+# runs for 20 seconds. Every build here treats a compiler warning as an error
+# (QUINTAR_WERROR), so a new warning fails the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
@@ -58,12 +59,12 @@ summarise_skips() {
 }
 
 echo "== release build"
-bash "$here/scripts/build.sh" "$here/build/release" -DCMAKE_BUILD_TYPE=Release
+bash "$here/scripts/build.sh" "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DQUINTAR_WERROR=ON
 echo "== release tests"
 run_tests "$here/build/release"
 
 echo "== sanitizer build"
-bash "$here/scripts/build.sh" "$here/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTAR_SANITIZE=ON
+bash "$here/scripts/build.sh" "$here/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTAR_SANITIZE=ON -DQUINTAR_WERROR=ON
 echo "== sanitizer tests"
 run_tests "$here/build/asan" -LE long
 

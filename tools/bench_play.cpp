@@ -2,7 +2,7 @@
 // and game view) for a while and prints what playing costs and how evenly
 // the frames come:
 //
-//     bench_play [--paused] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]
+//     bench_play [--paused] [--stats] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]
 //
 // The first second after the game starts is not counted; then SECONDS (20
 // by default) are measured. --press holds a key (a key setting of the
@@ -14,7 +14,10 @@
 // spread of the intervals between frames and the processor time of the
 // whole process (all its threads) per second of play. With --paused the
 // game is paused by the user before the measured span, so the figures tell
-// what a paused game costs.
+// what a paused game costs; the run then says it was paused instead of
+// comparing its frame rate with the console's. With --stats the frame-rate
+// statistics line (the setting "Frame Rate Statistics") is shown, to measure
+// what it costs.
 //
 // The settings are the defaults (a configuration folder of its own) and the
 // instance is one of its own, so a running Quintar is neither met nor
@@ -130,6 +133,7 @@ struct Measurement {
     double seconds = 0;
     double processorSeconds = 0;
     double consoleRate = 0;
+    bool paused = false;
     std::vector<Clock::time_point> stamps;
 };
 
@@ -144,7 +148,11 @@ void Report(Measurement const &m)
     double const rate = span > 0 ? (m.stamps.size() - 1) / span : 0;
     std::printf("frame_rate: %.3f frames/s\n", rate);
     std::printf("console_rate: %.4f frames/s\n", m.consoleRate);
-    if (m.consoleRate > 0)
+    // A paused game runs no frame: its rate is no error.
+    if (m.paused)
+        std::printf("paused: the game was paused over the whole span, so no frame ran; the processor time is what "
+                    "a paused game costs\n");
+    else if (m.consoleRate > 0)
         std::printf("frame_rate_error: %.3f %%\n", std::fabs(rate - m.consoleRate) * 100.0 / m.consoleRate);
     if (!intervals.empty()) {
         double sum = 0;
@@ -171,6 +179,7 @@ void Report(Measurement const &m)
 int main(int argc, char **argv)
 {
     bool paused = false;
+    bool stats = false;
     bool sound = false;
     std::vector<Press> presses;
     std::vector<char const *> rest;
@@ -178,6 +187,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--paused") == 0) {
             paused = true;
+        } else if (std::strcmp(argv[i], "--stats") == 0) {
+            stats = true;
         } else if (std::strcmp(argv[i], "--sound") == 0) {
             sound = true;
         } else if (std::strcmp(argv[i], "--press") == 0) {
@@ -189,7 +200,7 @@ int main(int argc, char **argv)
         }
     }
     if (usage || rest.empty() || rest.size() > 2) {
-        std::fprintf(stderr, "usage: bench_play [--paused] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_play [--paused] [--stats] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]\n");
         return 2;
     }
     QString const image = QDir::current().absoluteFilePath(QString::fromLocal8Bit(rest[0]));
@@ -214,6 +225,7 @@ int main(int argc, char **argv)
     auto measure = [&] {
         if (paused)
             ourEngine->UserPause();
+        m.paused = paused;
         ZorvanEngine::Module *module = ourEngine->GetActiveModule();
         if (module && module->GetVideo())
             m.consoleRate = module->GetVideo()->m_frameRate;
@@ -236,6 +248,10 @@ int main(int argc, char **argv)
         if (!loop || !loop->GetGameRunner() || !ourEngine || !ourEngine->IsRunning())
             return;
         started.stop();
+        if (stats) {
+            ourEngine->GetSettings().Set(L"Debug", true, true);
+            ourEngine->UpdateSettings();
+        }
         if (ZorvanEngine::Module *module = ourEngine->GetActiveModule()) {
             if (sound && module->GetSound()) {
                 ourEngine->GetSettings().Set(L"Sound", true, false);

@@ -70,7 +70,7 @@ public:
         Unlock();
         DrawFrame(Ondrel::Rect{0, 0, m_size.x, m_size.y});
         if (Ondrel::Display *display = ourEngine->GetDisplay())
-            display->Refresh(Ondrel::Rect());
+            display->Refresh();
         Flip();
         Lock();
     }

@@ -4,8 +4,10 @@
 #include "engine/BaseVideo.h"
 #include "engine/tests/BaseMediaFixture.h"
 #include "platform/ondrel/DrawingContext.h"
+#include "platform/ondrel/Surface.h"
 
 #include <climits>
+#include <memory>
 
 namespace ZorvanEngine::Test {
 namespace {
@@ -208,6 +210,34 @@ TEST_F(BaseVideoTest, StatisticsStripSitsAboveAPictureThatReachesTheTop)
             red += ScreenPixel(x, y) == 0xF800;
     EXPECT_GT(red, 20);
     EXPECT_STREQ(static_cast<char const *>(video->FormatStats()), "FPS: 60/60 (60)");
+}
+
+// Drawing the strip every frame would make every frame's picture count as
+// changed all over (and the display present the whole view): it is drawn
+// again only when its text changed or something else drew on the screen.
+TEST_F(BaseVideoTest, StatisticsStripIsDrawnAgainOnlyWhenSomethingDrewOverIt)
+{
+    SetScreen(480, 640);
+    engine->GetSettings().Set(L"Debug", true, false);
+    module->GetSettings().Set(L"ScreenSize", L"Window Size", false);
+    auto video = OpenVideo();
+    Ondrel::Surface *screen = engine->GetDrawingSurface();
+    video->PaintCurrent(0x07E0);
+    video->DrawFrame(Ondrel::Rect{0, 0, 240, 160});
+    video->DrawFrame(Ondrel::Rect{0, 0, 240, 160});
+    screen->TakeChangedArea();
+
+    // The same picture again: nothing on the screen changed.
+    video->DrawFrame(Ondrel::Rect{0, 0, 240, 160});
+    EXPECT_TRUE(screen->TakeChangedArea().IsEmpty());
+
+    // Something else drew over the whole screen: the strip comes back.
+    std::unique_ptr<Ondrel::DrawingContext> other(screen->CreateDrawingContext());
+    other->Fill(screen->GetRect(), 0x0000FF);
+    video->DrawFrame(Ondrel::Rect{0, 0, 240, 160});
+    EXPECT_EQ(ScreenPixel(0, 0), 0x0000);
+    EXPECT_EQ(ScreenPixel(479, 11), 0x0000);
+    EXPECT_EQ(ScreenPixel(0, 12), 0x07E0);
 }
 
 TEST_F(BaseVideoTest, SyncVideoSkipsTheFramesThatFellDue)

@@ -125,6 +125,8 @@ TEST_F(PadSkinTest, ABitmapOutsideTheSkinsFolderRefusesTheSkin)
         {"..", false},
         {"/etc/passwd", false},
         {"\\server\\pad.bmp", false},
+        // No file at all: the folder itself is no bitmap.
+        {"", false},
         // The name is used as a C string: what follows a NUL is not part of it.
         {"..\0\0ub/pad.bmp"sv, false},
         {"pad.bmp\0/../../x"sv, true},
@@ -140,7 +142,7 @@ TEST_F(PadSkinTest, ABitmapOutsideTheSkinsFolderRefusesTheSkin)
                 << static_cast<char const *>(skin->GetBitmap());
         }
         std::string const console = Zorvan::getConsole();
-        EXPECT_EQ(console.find("outside the Skins folder") != std::string::npos, !c.accepted)
+        EXPECT_EQ(console.find("is not a file inside the Skins folder") != std::string::npos, !c.accepted)
             << c.bitmap << ": " << console;
     }
 }

@@ -7,9 +7,12 @@
 #include "platform/ondrel/Input.h"
 #include "platform/ondrel/System.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <cstdint>
+#include <string_view>
 
 namespace Frontend::Test {
 namespace {
@@ -109,14 +112,49 @@ TEST_F(ChildViewTest, PausedPictureIsCentredUnscaledAndOnlyWhileAGameIsPaused)
     engine->Resume();
 }
 
-TEST_F(ChildViewTest, BackgroundFileThatCannotBeLoadedIsForgotten)
+// A picture that cannot be loaded is forgotten, unless it is the program's
+// own logo named where the program used to be: then the logo beside the
+// program as it runs now takes its place.
+TEST_F(ChildViewTest, BackgroundFileThatCannotBeLoadedIsForgottenButAMovedProgramKeepsItsLogo)
 {
-    settings().Set(L"BGColor", 0xFFFFFF, false);
-    settings().Set(L"BGFileName", ToZorvanString(programFolder + "/missing.bmp"), false);
-    QImage const shot = Grab();
-    EXPECT_TRUE(Near(shot.pixel(kWidth / 2, kHeight / 2), Qt::white));
-    EXPECT_EQ(Narrow(settings().GetString(L"BGFileName")), "");
-    EXPECT_EQ(view->GetBackgroundImage(), nullptr);
+    QString const logoBeside = programFolder + "/QuintarLogo.bmp";
+    QString const oldFolder = programFolder + "/../old";
+    QDir().mkpath(oldFolder);
+    struct Case {
+        char const *name;
+        QString setting;
+        bool logoBeside;
+        QString expected; // the setting afterwards
+        QColor shown;
+    } const cases[] = {
+        {"the user's picture is gone", oldFolder + "/missing.bmp", true, "", Qt::white},
+        {"the logo where the program was", oldFolder + "/QuintarLogo.bmp", true, logoBeside, QColor(0, 0, 255)},
+        {"the logo gone from both places", oldFolder + "/QuintarLogo.bmp", false, "", Qt::white},
+        {"a damaged picture named as the logo", oldFolder + "/QuintarLogo.bmp", true, "", Qt::white},
+        {"a picture of another name beside the program", oldFolder + "/Logo.bmp", true, "", Qt::white},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logoBeside);
+        QFile::remove(oldFolder + "/QuintarLogo.bmp");
+        if (c.logoBeside) {
+            ASSERT_TRUE(QFile::rename(WriteBitmap("logo.bmp", QColor(0, 0, 255)), logoBeside));
+        }
+        if (std::string_view(c.name).starts_with("a damaged")) {
+            QFile damaged(c.setting);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write("BM not a bitmap");
+        }
+        settings().Set(L"BGColor", 0xFFFFFF, false);
+        settings().Set(L"BGFileName", ToZorvanString(c.setting), false);
+        QImage const shot = Grab();
+        EXPECT_TRUE(Near(shot.pixel(kWidth / 2, kHeight / 2), c.shown)) << Describe(shot.pixel(kWidth / 2, kHeight / 2));
+        EXPECT_EQ(Narrow(settings().GetString(L"BGFileName")), c.expected.toStdString());
+        EXPECT_EQ(view->GetBackgroundImage() != nullptr, !c.expected.isEmpty());
+        // Forgotten for good: the next paint does not try again.
+        Grab();
+        EXPECT_EQ(Narrow(settings().GetString(L"BGFileName")), c.expected.toStdString());
+    }
 }
 
 TEST_F(ChildViewTest, BackgroundImageChangesWithTheSettingAndIsDroppedWhenItIsCleared)

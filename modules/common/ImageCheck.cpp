@@ -31,9 +31,9 @@ bool LongerThan(const std::string &path, uint64_t limit)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit;
 }
 
-const char *WhyMemberUnread(ZorvanEngine::ZipReadStatus status)
+const char *WhyMemberUnread(Zorvan::ZipReadStatus status)
 {
-    using ZorvanEngine::ZipReadStatus;
+    using Zorvan::ZipReadStatus;
     switch (status) {
     case ZipReadStatus::Ok: return nullptr;
     case ZipReadStatus::TooLarge: return ImageTooLarge;

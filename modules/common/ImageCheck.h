@@ -6,7 +6,7 @@
 // common/zorvan/Refusal.h.
 #pragma once
 
-#include "engine/ZipArchive.h"
+#include "common/zorvan/ZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@ bool LongerThan(const std::string &path, uint64_t limit);
 
 // The reason for a zip member that did not read (null for Ok; TooLarge is
 // the image's own reason).
-const char *WhyMemberUnread(ZorvanEngine::ZipReadStatus status);
+const char *WhyMemberUnread(Zorvan::ZipReadStatus status);
 
 // A refused image: the progress word the console's own start-up prints
 // ("FAILED", "NOT FOUND") and the reason the user is told. Empty (no reason)

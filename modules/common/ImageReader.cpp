@@ -2,7 +2,7 @@
 
 #include "common/zorvan/Refusal.h"
 #include "common/zorvan/SafeFile.h"
-#include "engine/ZipArchive.h"
+#include "common/zorvan/ZipArchive.h"
 #include "modules/common/GzipImage.h"
 
 #include <algorithm>
@@ -46,33 +46,17 @@ bool HasExtension(const std::string &name, const ImageRule &rule)
     });
 }
 
-// A name that stays inside the archive: not from the root, no ".." part.
-bool StaysInside(const std::string &name)
-{
-    if (name.empty() || name[0] == '/' || name[0] == '\\')
-        return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = name.find_first_of("/\\", start);
-        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
 // The member to read: the engine's choice when the archive holds it, else
 // the first with one of the console's extensions; null when none.
 const Zorvan::String *ChooseMember(const std::vector<Zorvan::String> &names, const std::string &chosen,
                                    const ImageRule &rule)
 {
     for (const Zorvan::String &name : names)
-        if (!chosen.empty() && static_cast<const char *>(name) == chosen && StaysInside(chosen))
+        if (!chosen.empty() && static_cast<const char *>(name) == chosen && Zorvan::ArchiveNameStaysInside(chosen))
             return &name;
     for (const Zorvan::String &name : names) {
         const std::string narrow(static_cast<const char *>(name));
-        if (StaysInside(narrow) && HasExtension(narrow, rule))
+        if (Zorvan::ArchiveNameStaysInside(narrow) && HasExtension(narrow, rule))
             return &name;
     }
     return nullptr;
@@ -113,7 +97,7 @@ ImageRefusal ReadPlain(const std::string &path, const ImageRule &rule, ImageByte
 ImageRefusal ReadMember(const std::string &path, const std::string &chosen, const ImageRule &rule, ImageBytes &out)
 {
     const Zorvan::String archive(path.c_str());
-    const std::vector<Zorvan::String> names = ZorvanEngine::ZipMemberNames(archive);
+    const std::vector<Zorvan::String> names = Zorvan::ZipMemberNames(archive);
     if (names.empty()) {
         std::vector<uint8_t> probe;
         if (const char *why = Zorvan::whyUnread(Zorvan::ReadFileBounded(path, 4, probe)))
@@ -123,12 +107,12 @@ ImageRefusal ReadMember(const std::string &path, const std::string &chosen, cons
     const Zorvan::String *member = ChooseMember(names, chosen, rule);
     if (!member)
         return {Failed, Refusals::ArchiveWithoutImage};
-    const ZorvanEngine::ZipReadStatus read = ZorvanEngine::ReadZipMember(archive, *member, ReadBound(rule), out);
+    const Zorvan::ZipReadStatus read = Zorvan::ReadZipMember(archive, *member, ReadBound(rule), out);
     switch (read) {
-    case ZorvanEngine::ZipReadStatus::Ok: break;
-    case ZorvanEngine::ZipReadStatus::TooLarge: return TooLarge;
-    case ZorvanEngine::ZipReadStatus::CrcError:
-    case ZorvanEngine::ZipReadStatus::ReadFailed: return {Failed, WhyMemberUnread(read)};
+    case Zorvan::ZipReadStatus::Ok: break;
+    case Zorvan::ZipReadStatus::TooLarge: return TooLarge;
+    case Zorvan::ZipReadStatus::CrcError:
+    case Zorvan::ZipReadStatus::ReadFailed: return {Failed, WhyMemberUnread(read)};
     default: return {MemberUnopened, WhyMemberUnread(read)};
     }
     if (rule.gzip && IsGzip(out.data(), out.size()))
@@ -154,7 +138,7 @@ ImageRefusal ReadImage(const std::string &path, const std::string &chosenMember,
                        ImageBytes &out)
 {
     out.Reset(ReadBound(rule));
-    ImageRefusal refused = ZorvanEngine::IsZipArchive(Zorvan::String(path.c_str()))
+    ImageRefusal refused = Zorvan::IsZipArchive(Zorvan::String(path.c_str()))
                                ? ReadMember(path, chosenMember, rule, out)
                                : ReadPlain(path, rule, out);
     if (!refused && out.size() > rule.largest)

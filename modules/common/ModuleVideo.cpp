@@ -16,13 +16,17 @@ void SetPaletteColor(int index, int r, int g, int b)
 
 void PresentFrame(Ondrel::Rect const &source)
 {
-    ZorvanEngine::BaseVideo *video = ModuleVideo;
+    PresentFrame(ModuleVideo, source);
+}
+
+void PresentFrame(ZorvanEngine::BaseVideo *video, Ondrel::Rect const &source)
+{
     if (!video || !video->IsOpen())
         return;
     video->Unlock();
     video->DrawFrame(source);
     if (Ondrel::Display *display = ourEngine ? ourEngine->GetDisplay() : nullptr)
-        display->Refresh(Ondrel::Rect());
+        display->Refresh();
     video->Flip();
     video->Lock();
 }

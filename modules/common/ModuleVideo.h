@@ -21,5 +21,7 @@ void SetPaletteColor(int index, int r, int g, int b);
 // screen, refreshes the display, and locks the next surface of the chain
 // for the next frame. Nothing without an open video.
 void PresentFrame(Ondrel::Rect const &source);
+// The same for a given video (a module whose machine keeps its own).
+void PresentFrame(ZorvanEngine::BaseVideo *video, Ondrel::Rect const &source);
 
 } // namespace ConsoleGlue

@@ -209,7 +209,7 @@ void Display::CloseVideo()
     Present();
 }
 
-void Display::Refresh(Rect const&)
+void Display::Refresh()
 {
     if (!IsOpen() || m_suspended)
         return;

@@ -75,9 +75,8 @@ public:
 
     // Presents the back surface (copied to the primary first when one is
     // used) in the widget: only the part drawn since the last present is
-    // painted again (the surface keeps track of it). The rectangle is not
-    // used.
-    void Refresh(Rect const& rect = Rect());
+    // painted again (the surface keeps track of it).
+    void Refresh();
 
     // A bitmap in the display's format (8-bit files are converted), or null
     // when the file cannot be read. A resource is found as

@@ -1,11 +1,11 @@
 // Zip detection, member names and member reading: every listed name is
 // non-empty, holds no zero byte and opens a member (within a small limit).
-#include "engine/ZipArchive.h"
+#include "common/zorvan/ZipArchive.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <cwchar>
 
-using namespace ZorvanEngine;
+using namespace Zorvan;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

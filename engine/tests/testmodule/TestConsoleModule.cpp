@@ -82,7 +82,7 @@ void Video::DrawPicture(int frame)
     Unlock();
     DrawFrame(kPicture);
     if (Ondrel::Display *display = ourEngine ? ourEngine->GetDisplay() : nullptr)
-        display->Refresh(Ondrel::Rect());
+        display->Refresh();
     Flip();
     Lock();
 }

@@ -32,10 +32,6 @@ inline bool InIoRegion(uint32_t address) { return (address >> 24) == 4; }
 // Stores above the console's 28-bit address space reach nothing.
 inline bool BeyondAddressSpace(uint32_t address) { return address >= 0x10000000; }
 
-// Palette RAM (region 5) and OAM (region 7): the regions whose 1 KB repeats
-// within the page.
-inline bool RepeatsEveryKilobyte(uint32_t region) { return (region | 2) == 7; }
-
 // A store of n bytes into every copy of a palette or OAM page.
 template <size_t N>
 inline void StoreRepeated(uint8_t *page, uint32_t offset, const void *value)

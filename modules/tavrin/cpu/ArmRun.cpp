@@ -11,6 +11,14 @@
 #include <array>
 #include <iterator>
 
+// The slices keep each handler's jumps apart; only GCC has this switch
+// (a build with clang, the fuzz build, goes without it).
+#if defined(__clang__)
+#define QUINTAR_NO_CROSSJUMPING
+#else
+#define QUINTAR_NO_CROSSJUMPING gnu::optimize("no-crossjumping")
+#endif
+
 namespace Tavrin {
 
 uint8_t FrameEnded = 0;
@@ -85,7 +93,7 @@ constexpr bool ThumbGroupKeepsPc(uint32_t group)
 // just run far better than from a single jump for all of them. The groups
 // are ThumbExecuteGroup's cases, so both ways run the same code.
 template <bool Lahf>
-[[gnu::hot, gnu::optimize("no-crossjumping")]] void ThumbRunSlice(ArmState *s)
+[[gnu::hot, QUINTAR_NO_CROSSJUMPING]] void ThumbRunSlice(ArmState *s)
 {
     static constexpr int GroupCount = 32;
     static void *const Groups[GroupCount] = {
@@ -191,7 +199,7 @@ const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
 // with the dispatch repeated after every handler (each jump then has a
 // history of its own, as THUMB's groups have) and the handlers of the
 // slots games run most inlined; the others are called through the table.
-[[gnu::hot, gnu::noinline, gnu::optimize("no-crossjumping")]] void ArmRunSlice(ArmState *s)
+[[gnu::hot, gnu::noinline, QUINTAR_NO_CROSSJUMPING]] void ArmRunSlice(ArmState *s)
 {
     static void *const Entries[1 + InlinedCount] = {
         &&table, &&k00, &&k01, &&k02, &&k03, &&k04, &&k05, &&k06, &&k07, &&k08, &&k09, &&k10, &&k11, &&k12,

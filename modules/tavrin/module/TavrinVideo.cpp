@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Module.h"
+#include "modules/common/ModuleVideo.h"
 #include "modules/tavrin/machine/LineHook.h"
 #include "modules/tavrin/machine/ModuleServices.h"
 #include "modules/tavrin/module/SoundMixer.h"
@@ -97,20 +98,9 @@ void TavrinVideo::SetColor(int index, int r, int g, int b)
     ForgetDrawnLines();
 }
 
-void TavrinVideo::Present()
-{
-    Unlock();
-    DrawFrame(Ondrel::Rect{kPictureLeft, 0, 240, kSurfaceHeight});
-    if (Ondrel::Display *display = ourEngine ? ourEngine->GetDisplay() : nullptr)
-        display->Refresh(Ondrel::Rect());
-    Flip();
-    Lock();
-}
-
 void PresentFrame()
 {
-    if (PublishedVideo && PublishedVideo->IsOpen())
-        PublishedVideo->Present();
+    ConsoleGlue::PresentFrame(PublishedVideo, Ondrel::Rect{TavrinVideo::kPictureLeft, 0, 240, TavrinVideo::kSurfaceHeight});
 }
 
 } // namespace Tavrin

@@ -25,9 +25,6 @@ public:
     int Is60Hz() override { return 1; }
     double GetFrameRate() override;
 
-    // The frame is complete: show it, then lock the other surface.
-    void Present();
-
 private:
     // False (with the surface message, the module closed) when the current
     // surface cannot be locked at the renderer's fixed stride.

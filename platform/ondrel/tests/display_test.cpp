@@ -140,7 +140,7 @@ TEST_F(DisplayTest, PresentTurnsThePicture)
         Surface* s = display.GetBackSurface();
         for (int i = 0; i < 6; ++i)
             reinterpret_cast<std::uint16_t*>(s->Row(i / 3))[i % 3] = std::uint16_t(i + 1);
-        display.Refresh(Rect{});
+        display.Refresh();
         EXPECT_EQ(Rows16(display.GetPresentedImage()), c.expected) << "rotation " << c.rotation;
     }
 }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 namespace Cindrel::Test {
@@ -82,10 +81,25 @@ std::string ScreenAfter(const char *file, int frames)
     return text;
 }
 
+// A line that starts (after spaces) with an opcode byte and its mnemonic,
+// such as "  6C JMP".
 bool ListsAnOpcode(const std::string &text)
 {
-    static const std::regex opcode("(^|\n) *[0-9A-F]{2} [A-Z]{3}");
-    return std::regex_search(text, opcode);
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    for (size_t start = 0; start < text.size();) {
+        size_t at = start;
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        if (at + 6 <= text.size() && hex(text[at]) && hex(text[at + 1]) && text[at + 2] == ' ' &&
+            upper(text[at + 3]) && upper(text[at + 4]) && upper(text[at + 5]))
+            return true;
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
 }
 
 TEST(MapperTestRomsScreen, CpuTest5)

@@ -1,21 +1,29 @@
 // Reading one zip member whole: the statuses a console's loader turns into
 // its messages, and the bound that keeps a lying or huge member from being
 // read past the limit.
-#include "engine/ZipArchive.h"
+#include "common/zorvan/ZipArchive.h"
 #include "tools/testsupport/TestZip.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 
-namespace ZorvanEngine::Test {
+namespace Zorvan::Test {
 namespace {
 
 struct ZipArchiveTest : ::testing::Test {
-    QTemporaryDir dir;
-    std::filesystem::path Path(const char *name) { return std::filesystem::path(dir.path().toStdString()) / name; }
+    std::filesystem::path dir;
+    void SetUp() override
+    {
+        char name[] = "/tmp/ziparchiveXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path Path(const char *name) { return dir / name; }
     static Zorvan::String Z(std::filesystem::path const &p) { return Zorvan::String(p.c_str()); }
     static std::vector<uint8_t> Bytes(std::string const &s) { return {s.begin(), s.end()}; }
 };
@@ -107,5 +115,23 @@ TEST_F(ZipArchiveTest, EmptyNamesAndNamesHoldingAZeroByteAreSkipped)
     EXPECT_EQ(ReadZipMember(Z(zip), L"", 100, out), ZipReadStatus::NoMember);
 }
 
+// The one check for a name taken from an archive or a skin file: a path
+// below its folder, whichever separator it uses.
+TEST(ArchiveNameTest, OnlyNamesBelowTheirFolderStayInside)
+{
+    struct Case {
+        char const *name;
+        bool inside;
+    } const cases[] = {
+        {"game.nes", true},          {"roms/game.nes", true},      {"roms\\game.nes", true},
+        {"a..b/..c", true},          {"./game.nes", true},         {"", false},
+        {"/etc/passwd", false},      {"\\share\\x", false},      {"..", false},
+        {"../game.nes", false},      {"roms/../../x", false},      {"roms\\..\\x", false},
+        {"roms/..", false},
+    };
+    for (Case const &c : cases)
+        EXPECT_EQ(ArchiveNameStaysInside(c.name), c.inside) << '"' << c.name << '"';
+}
+
 } // namespace
-} // namespace ZorvanEngine::Test
+} // namespace Zorvan::Test

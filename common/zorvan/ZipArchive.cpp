@@ -1,4 +1,4 @@
-#include "engine/ZipArchive.h"
+#include "common/zorvan/ZipArchive.h"
 
 #include "common/zorvan/SafeFile.h"
 
@@ -9,17 +9,32 @@
 #include <cstdio>
 #include <cstring>
 
-namespace ZorvanEngine {
+namespace Zorvan {
 
-bool IsZipArchive(Zorvan::String const &path)
+bool ArchiveNameStaysInside(std::string_view name)
 {
-    Zorvan::String lower = path;
+    if (name.empty() || name[0] == '/' || name[0] == '\\')
+        return false;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsZipArchive(String const &path)
+{
+    String lower = path;
     lower.MakeLower();
     if (lower.GetLength() >= 4 && lower.Right(4) == L".zip")
         return true;
     std::vector<uint8_t> signature;
-    Zorvan::ReadResult const read = Zorvan::ReadFileBounded(static_cast<char const *>(path), 4, signature);
-    return (read == Zorvan::ReadResult::Ok || read == Zorvan::ReadResult::TooLarge) && signature.size() == 4 &&
+    ReadResult const read = ReadFileBounded(static_cast<char const *>(path), 4, signature);
+    return (read == ReadResult::Ok || read == ReadResult::TooLarge) && signature.size() == 4 &&
            signature[0] == 'P' && signature[1] == 'K' && signature[2] == 3 && signature[3] == 4;
 }
 
@@ -27,7 +42,7 @@ namespace {
 
 // The archive reader opens its file for a blocking read: only a regular
 // file (after links) is handed to it, so a named pipe cannot hold it.
-unzFile OpenArchive(Zorvan::String const &path)
+unzFile OpenArchive(String const &path)
 {
     struct stat st;
     if (stat(static_cast<char const *>(path), &st) != 0 || !S_ISREG(st.st_mode))
@@ -39,7 +54,7 @@ unzFile OpenArchive(Zorvan::String const &path)
 // that is empty or holds a zero byte comes back empty: it cannot be passed
 // on as text without turning into another member's name, so such a member
 // is never listed nor opened.
-bool CurrentMemberName(unzFile zip, unz_file_info &info, Zorvan::String &name)
+bool CurrentMemberName(unzFile zip, unz_file_info &info, String &name)
 {
     if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -48,21 +63,21 @@ bool CurrentMemberName(unzFile zip, unz_file_info &info, Zorvan::String &name)
         UNZ_OK)
         return false;
     bool const usable = std::memchr(bytes.data(), 0, info.size_filename) == nullptr;
-    name = usable ? Zorvan::String(bytes.data(), static_cast<int>(info.size_filename)) : Zorvan::String();
+    name = usable ? String(bytes.data(), static_cast<int>(info.size_filename)) : String();
     return true;
 }
 
 } // namespace
 
-std::vector<Zorvan::String> ZipMemberNames(Zorvan::String const &path)
+std::vector<String> ZipMemberNames(String const &path)
 {
-    std::vector<Zorvan::String> names;
+    std::vector<String> names;
     unzFile zip = OpenArchive(path);
     if (!zip)
         return names;
     for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
         unz_file_info info{};
-        Zorvan::String name;
+        String name;
         if (!CurrentMemberName(zip, info, name))
             break;
         if (!name.IsEmpty())
@@ -72,15 +87,15 @@ std::vector<Zorvan::String> ZipMemberNames(Zorvan::String const &path)
     return names;
 }
 
-ZipReadStatus ReadZipMember(Zorvan::String const &path, Zorvan::String const &name, size_t limit,
+ZipReadStatus ReadZipMember(String const &path, String const &name, size_t limit,
                             std::vector<uint8_t> &out)
 {
-    Zorvan::VectorSink sink(out);
+    VectorSink sink(out);
     return ReadZipMember(path, name, limit, sink);
 }
 
-ZipReadStatus ReadZipMember(Zorvan::String const &path, Zorvan::String const &name, size_t limit,
-                            Zorvan::ByteSink &out)
+ZipReadStatus ReadZipMember(String const &path, String const &name, size_t limit,
+                            ByteSink &out)
 {
     out.Truncate(0);
     unzFile zip = OpenArchive(path);
@@ -89,7 +104,7 @@ ZipReadStatus ReadZipMember(Zorvan::String const &path, Zorvan::String const &na
     ZipReadStatus status = ZipReadStatus::NoMember;
     for (int at = unzGoToFirstFile(zip); at == UNZ_OK; at = unzGoToNextFile(zip)) {
         unz_file_info info{};
-        Zorvan::String member;
+        String member;
         if (!CurrentMemberName(zip, info, member)) {
             status = ZipReadStatus::ReadFailed;
             break;
@@ -150,4 +165,4 @@ ZipReadStatus ReadZipMember(Zorvan::String const &path, Zorvan::String const &na
     return status;
 }
 
-} // namespace ZorvanEngine
+} // namespace Zorvan

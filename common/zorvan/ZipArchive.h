@@ -1,5 +1,6 @@
 // Zip archives as the engine and the console modules read them: which paths
-// are archives, the names of their members, and one member read whole.
+// are archives, the names of their members, one member read whole, and the
+// check that a name read from an archive (or a skin file) stays in its folder.
 #pragma once
 
 #include "common/zorvan/ByteSink.h"
@@ -7,18 +8,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
-namespace ZorvanEngine {
+namespace Zorvan {
+
+// A name taken from an archive or a file that names files beside it stays
+// below its folder: not empty, not from the root, and without a ".." step;
+// '\' separates as well as '/', as in archives and skins made elsewhere.
+bool ArchiveNameStaysInside(std::string_view name);
 
 // A zip archive is named so (".zip", case-blind) or is a regular file that
 // begins with a zip member header; a folder that merely has ".zip" in its
 // name does not make a file an archive. Only regular files are opened.
-bool IsZipArchive(Zorvan::String const &path);
+bool IsZipArchive(String const &path);
 
 // The names of every member, in archive order, read at their full stored
 // length; empty when the archive cannot be read.
-std::vector<Zorvan::String> ZipMemberNames(Zorvan::String const &path);
+std::vector<String> ZipMemberNames(String const &path);
 
 enum class ZipReadStatus {
     Ok,
@@ -33,10 +40,10 @@ enum class ZipReadStatus {
 
 // Reads the member called name (exact match) to its real end, whatever its
 // header claims, but never more than limit bytes.
-ZipReadStatus ReadZipMember(Zorvan::String const &path, Zorvan::String const &name, size_t limit,
+ZipReadStatus ReadZipMember(String const &path, String const &name, size_t limit,
                             std::vector<uint8_t> &out);
 // The same into a sink, whose bytes are then as out's would be.
-ZipReadStatus ReadZipMember(Zorvan::String const &path, Zorvan::String const &name, size_t limit,
-                            Zorvan::ByteSink &out);
+ZipReadStatus ReadZipMember(String const &path, String const &name, size_t limit,
+                            ByteSink &out);
 
-} // namespace ZorvanEngine
+} // namespace Zorvan
