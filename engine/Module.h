@@ -82,6 +82,11 @@ private:
     Zorvan::String SavedGameFolder() const;
     // The running file's name without folder and last extension.
     static Zorvan::String BaseName(Zorvan::String const &path);
+    // The game's name its saves and states are named after: BaseName, and
+    // for a compressed file (".gz", ".zip") also without an extension of
+    // the module's images before it, so that "game.gba.gz", "game.zip" and
+    // "game.gba" share one set of saves.
+    Zorvan::String GameName(Zorvan::String const &path) const;
 };
 
 } // namespace ZorvanEngine

@@ -7,6 +7,7 @@
 #include "engine/BaseVideo.h"
 #include "engine/Engine.h"
 #include "modules/common/ConsoleRowsPage.h"
+#include "modules/common/KeptFiles.h"
 #include "modules/common/ModuleMessages.h"
 #include "modules/common/StateSlots.h"
 #include "platform/ondrel/Input.h"
@@ -118,6 +119,8 @@ bool ConsoleModule::OpenRom(Zorvan::String path)
         m_sound->Open(m_settings.GetInt(L"SoundRate"), 8, false);
     *m_machine.quitFlag = 0;
     *m_machine.saveName = static_cast<char const *>(GetSaveName());
+    ConsoleFiles::SetGameFileName(ourEngine ? static_cast<char const *>(ourEngine->GetFileName())
+                                            : static_cast<char const *>(path));
     // Saves cut short by a kill leave their temporary files; those of
     // programs no longer running are cleared from the save folder (the
     // states' too) before the game runs.
@@ -188,14 +191,18 @@ bool ConsoleModule::SaveState(int slot)
     ourEngine->Pause();
     std::string const name = static_cast<char const *>(GetStateName(slot));
     bool written = false;
-    if (KeepsSlotsApart()) {
-        std::string note;
+    std::string note, why;
+    if (KeepsSlotsApart())
         written = ConsoleFiles::WriteStateSlot(name, m_machine.imageCrc(), m_machine.stateImage, m_machine.writeState,
-                                               note);
-        TellUser(note);
-    } else {
-        written = m_machine.writeState(name.c_str());
-    }
+                                               note, why);
+    else
+        written = m_machine.writeState(name.c_str(), why);
+    // One wording for every console: the slot the player chose, the game,
+    // the reason; a state kept under the image's own name says so itself.
+    if (!written && note.empty())
+        note = "Saved game " + std::to_string(slot) + " of " + ConsoleFiles::GameFileName() + " was not saved" +
+               (why.empty() ? std::string(".") : ": " + why + ".") + " What the slot held before is as it was.";
+    TellUser(note);
     CheckState();
     ourEngine->Resume();
     return written && HasState(slot);
