@@ -320,14 +320,6 @@ WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data,
     return PlaceNewFile(temp, path, backup);
 }
 
-WriteResult PutInPlace(const std::string &from, const std::string &path, const std::string &backup)
-{
-    const std::string temp = NewTemporaryName(path);
-    if (!SecondName(from, temp))
-        return WriteResult::NotWritten;
-    return PlaceNewFile(temp, path, backup);
-}
-
 bool LinkAsNew(const std::string &path, const std::string &name)
 {
     if (!SecondName(path, name))

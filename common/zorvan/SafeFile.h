@@ -85,11 +85,6 @@ ReadResult ReadFileBounded(const std::string &path, size_t limit, std::vector<ui
 // The same into a sink, whose bytes are then as out's would be.
 ReadResult ReadFileBounded(const std::string &path, size_t limit, ByteSink &out);
 
-// Gives the file at from the name path too (a second name where the file
-// system allows it, else a copy), as WriteFileKeepingBackup puts a new file
-// there: the same backup, the same failures, from left as it is.
-WriteResult PutInPlace(const std::string &from, const std::string &path, const std::string &backup);
-
 // Gives the file at path the second name name, which must not exist yet
 // (false with errno EEXIST when it does: nothing is replaced).
 bool LinkAsNew(const std::string &path, const std::string &name);

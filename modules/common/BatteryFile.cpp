@@ -434,9 +434,10 @@ bool BatteryFile::KeepWhatPlainHolds(const Plain &plain, std::string &backup, st
 bool BatteryFile::PutAtPlain(const std::vector<uint8_t> &file, const Plain &plain, const std::string &backup,
                              std::string &why)
 {
-    const Zorvan::WriteResult put =
-        direct_ ? Zorvan::WriteFileKeepingBackup(plain.target, file.data(), file.size(), mode_, backup)
-                : Zorvan::PutInPlace(own_, plain.target, backup);
+    // Written afresh rather than given the own file's second name: a file
+    // shared by two names would let a program writing into the plain one in
+    // place (a copy command) change the own file too.
+    const Zorvan::WriteResult put = Zorvan::WriteFileKeepingBackup(plain.target, file.data(), file.size(), mode_, backup);
     if (put == Zorvan::WriteResult::Written) {
         backupDone_ = backupDone_ || !backup.empty();
         return true;

@@ -120,10 +120,15 @@ bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader r
         if (result == Kept::Made)
             kept = theirs;
     }
+    // A copy rather than the own file's second name: a file shared by two
+    // names would let a program writing into the slot in place change the
+    // own file too.
     bool placed = false;
+    std::vector<uint8_t> bytes;
     if (direct)
         placed = write(path.c_str(), why);
-    else if (Zorvan::PutInPlace(own, path, "") == Zorvan::WriteResult::Written)
+    else if (Zorvan::ReadFileBounded(own, size_t(1) << 26, bytes) == Zorvan::ReadResult::Ok &&
+             Zorvan::WriteFileReplacing(path, bytes))
         placed = true;
     else
         why = FileOnly(path) + " could not be replaced (" + std::strerror(errno) + ")";

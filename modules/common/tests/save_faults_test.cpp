@@ -218,15 +218,19 @@ protected:
         }
         if (copiedIn && !disk.inside) {
             // The user copies a save in over the plain one while the game
-            // runs (what stood there stays in a file of its own, or went
-            // with the world's copy: it is no image's latest then).
-            Orphan();
+            // runs, writing into it in place as a copy command does (what
+            // stood there went with the world's copy, unless a file of its
+            // own holds it).
+            Orphan(false);
+            const uint8_t there = ValueOf(ReadAll(Plain()));
             const Bytes copy(16, copiedIn);
             std::ofstream out(Plain(), std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char *>(copy.data()), std::streamsize(copy.size()));
             out.close();
             if (out)
                 orphans.insert(copiedIn);
+            if (!Kept(there))
+                orphans.erase(there);
             copiedIn = 0;
         }
         const bool saved = Finish(image, value, battery, note);
@@ -234,8 +238,9 @@ protected:
             EXPECT_TRUE(Kept(value)) << note;
         }
         // One backup generation: the save the session went on from, under
-        // whichever name it stood, is in some file after it.
-        if (kind == Kind::Battery && start != 0 && latest.count(image) && start == latest[image]) {
+        // whichever name it stood, is in some file after it (two namesakes
+        // saving at once share the one backup name: not checked then).
+        if (kind == Kind::Battery && disk.fault != Fault::Interleave && start != 0 && latest.count(image) && start == latest[image]) {
             EXPECT_TRUE(Kept(start)) << "the save " << int(start) << " this session replaced is lost; told: " << note;
         }
         if (Kept(value))
@@ -253,15 +258,17 @@ protected:
     }
 
     // The image whose latest save stands at the plain name alone (no own
-    // file holds it): after the world takes that save's record or the save
-    // itself, it is no image's latest, only a save that must stay.
-    void Orphan()
+    // file holds it): after the world takes that save's record or moves the
+    // save, it is no image's latest, only a save that must stay (kept);
+    // after the world writes over it, it is gone by the world's hand.
+    void Orphan(bool kept = true)
     {
         const uint8_t there = ValueOf(ReadAll(Plain()));
         for (auto it = latest.begin(); it != latest.end();) {
             const fs::path own = BatteryFile::ImageSaveName(Plain().string(), CrcOf(it->first));
             if (it->second == there && ValueOf(ReadAll(own)) != there) {
-                orphans.insert(it->second);
+                if (kept)
+                    orphans.insert(it->second);
                 it = latest.erase(it);
             } else {
                 ++it;
@@ -442,6 +449,7 @@ TEST_F(SaveFaultsTest, TheWorldsMovesBetweenSessionsNeverCostASave)
     for (const std::string images : sequences) {
         const size_t sessions = size_t(std::count_if(images.begin(), images.end(), [](char c) { return c >= 'a' && c <= 'c'; }));
         for (size_t s = 0; s < sessions; ++s) {
+            SCOPED_TRACE(images + ", session " + std::to_string(s + 1) + " without a fault");
             const int steps = Play(images, s, Fault::None, -1);
             if (testing::Test::HasFailure())
                 return;
