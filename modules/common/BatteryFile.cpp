@@ -409,7 +409,7 @@ bool BatteryFile::KeepWhatPlainHolds(const Plain &plain, std::string &backup, st
         // Whose save it is cannot be told: it is kept where no session
         // replaces it, besides being this session's backup.
         std::string kept;
-        const Kept result = KeepUnknownFile(plain.target, Crc32(plain.bytes), kept);
+        const Kept result = KeepUnknownFile(plain.target, path_, Crc32(plain.bytes), kept);
         if (result == Kept::Failed) {
             why = name + ", a save whose game file is not known, could not first be kept as " + FileOnly(kept) +
                   " (" + Cause(errno) + ")";

@@ -45,11 +45,11 @@ Kept KeepOthersFile(const std::string &plain, const std::string &theirs, bool th
     return Zorvan::WriteFileReplacing(theirs, bytes) ? Kept::Made : Kept::Failed;
 }
 
-Kept KeepUnknownFile(const std::string &plain, uint32_t contentCrc, std::string &kept)
+Kept KeepUnknownFile(const std::string &plain, const std::string &name, uint32_t contentCrc, std::string &kept)
 {
     char hex[10];
     std::snprintf(hex, sizeof hex, ".%08x", unsigned(contentCrc));
-    kept = Zorvan::NameWith(plain, hex);
+    kept = Zorvan::NameWith(name, hex);
     if (Zorvan::CopyAsNew(plain, kept))
         return Kept::Made;
     if (errno != EEXIST)

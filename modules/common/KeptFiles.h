@@ -24,10 +24,11 @@ enum class Kept { Made, Already, Failed };
 // leaves errno.
 Kept KeepOthersFile(const std::string &plain, const std::string &theirs, bool theirsWhole);
 
-// Keeps the file at plain, whose writer is unknown, also under a name of
-// its own from its content ("<name>.<crc of content>"): no session ever
-// replaces it. kept gets the name. Already: that name holds the same bytes.
-Kept KeepUnknownFile(const std::string &plain, uint32_t contentCrc, std::string &kept);
+// Keeps the file at from (what stands at the save name, or where its link
+// leads), whose writer is unknown, also under a name of its own from its
+// content beside the save name ("<name>.<crc of content>"): no session
+// ever replaces it. kept gets the name. Already: it holds the same bytes.
+Kept KeepUnknownFile(const std::string &from, const std::string &name, uint32_t contentCrc, std::string &kept);
 
 // The name the running game's file has for the user ("nesbat.nes"), set
 // by the module glue before the machine starts; messages name it.
