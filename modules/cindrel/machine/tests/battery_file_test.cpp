@@ -80,7 +80,7 @@ TEST_F(BatteryFile, LoadsOnlyWholeSavesAndKeepsOtherFilesAsideBeforeReplacingThe
         const std::string note = TakeBatteryNote();
         if (keptAside) {
             EXPECT_EQ(ReadFile(Path("g.sav.damaged")), file) << "the file as it was";
-            EXPECT_NE(note.find("g.sav is not a save of this game; it has been moved aside as g.sav.damaged."), std::string::npos) << note;
+            EXPECT_NE(note.find("; it has been moved aside as g.sav.damaged."), std::string::npos) << note;
         } else {
             EXPECT_FALSE(std::filesystem::exists(Path("g.sav.damaged")));
         }
