@@ -134,6 +134,24 @@ Zorvan::String Module::GetSaveName()
     return SavedGameName(SavedGameFolder() + L"/" + GameName(ourEngine->GetFileName()), ".save");
 }
 
+Zorvan::String Module::GetFormerSaveName()
+{
+    if (!ourEngine || ourEngine->GetFileName().IsEmpty() ||
+        BaseName(ourEngine->GetFileName()) == GameName(ourEngine->GetFileName()))
+        return Zorvan::String();
+    return SavedGameName(SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()), ".save");
+}
+
+Zorvan::String Module::GetFormerStateName(int slot)
+{
+    if (!ourEngine || ourEngine->GetFileName().IsEmpty() ||
+        BaseName(ourEngine->GetFileName()) == GameName(ourEngine->GetFileName()))
+        return Zorvan::String();
+    std::string tail(1, '-');
+    tail.append(std::to_string(slot)).append(".state");
+    return SavedGameName(SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()), tail.c_str());
+}
+
 void Module::CreateSavedGamePath()
 {
     if (!ourEngine)

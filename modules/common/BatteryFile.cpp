@@ -310,6 +310,23 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
         ram.swap(saved);
         loaded = true;
     }
+    // A game without a save under today's names goes on from the one an
+    // earlier version kept under another name (left there as it is).
+    const std::string &former = FormerSaveName();
+    if (!loaded && plain.kind == Plain::Missing && ownState_ == Own::None && !former.empty() &&
+        Zorvan::FolderOfPath(former) == Zorvan::FolderOfPath(path_)) {
+        std::vector<uint8_t> bytes, earlier = ram;
+        if (Zorvan::ReadFileBounded(former, rule.largestFile, bytes) == Zorvan::ReadResult::Ok &&
+            rule.judge(bytes, earlier)) {
+            ram.swap(earlier);
+            snapshot_ = ram;
+            pending_ = true;
+            note_ = SaveOpening("save", path_) + "the game starts from " + FileOnly(former) +
+                    ", where an earlier version kept its save; from now on its save is kept as " + FileOnly(path_) +
+                    ", and " + FileOnly(former) + " stays as it is.";
+            return true;
+        }
+    }
     snapshot_ = ram;
     note_ = StartNote(plain, loaded, fromOwn);
     return loaded;

@@ -14,6 +14,7 @@
 #include "ui/propertytree/SettingsPage.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -121,6 +122,7 @@ bool ConsoleModule::OpenRom(Zorvan::String path)
     *m_machine.saveName = static_cast<char const *>(GetSaveName());
     ConsoleFiles::SetGameFileName(ourEngine ? static_cast<char const *>(ourEngine->GetFileName())
                                             : static_cast<char const *>(path));
+    ConsoleFiles::SetFormerSaveName(static_cast<char const *>(GetFormerSaveName()));
     // Saves cut short by a kill leave their temporary files; those of
     // programs no longer running are cleared from the save folder (the
     // states' too) before the game runs.
@@ -167,6 +169,18 @@ void ConsoleModule::Close()
         m_video->Close();
 }
 
+std::string ConsoleModule::StateUnderFormerName(int slot)
+{
+    // Only where the slot has nothing under today's names.
+    std::string const former = static_cast<char const *>(GetFormerStateName(slot));
+    std::string const today = static_cast<char const *>(GetStateName(slot));
+    std::error_code error;
+    if (former.empty() || std::filesystem::exists(today, error) ||
+        (KeepsSlotsApart() && std::filesystem::exists(ConsoleFiles::ImageStateName(today, m_machine.imageCrc()), error)))
+        return std::string();
+    return std::filesystem::is_regular_file(former, error) ? former : std::string();
+}
+
 bool ConsoleModule::KeepsSlotsApart() const
 {
     return m_machineStarted && m_machine.imageCrc && m_machine.stateImage;
@@ -180,7 +194,8 @@ bool ConsoleModule::CheckState()
     uint32_t const image = m_machine.imageCrc();
     for (int slot = 1; slot <= kStateSlots; ++slot)
         m_stateExists[slot - 1] = ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image,
-                                                              m_machine.stateImage);
+                                                              m_machine.stateImage) ||
+                                  !StateUnderFormerName(slot).empty();
     return std::find(std::begin(m_stateExists), std::end(m_stateExists), 1) != std::end(m_stateExists);
 }
 
@@ -217,6 +232,8 @@ bool ConsoleModule::LoadState(int slot)
     std::string name = static_cast<char const *>(GetStateName(slot));
     if (KeepsSlotsApart())
         name = ConsoleFiles::StateToLoad(name, m_machine.imageCrc(), m_machine.stateImage);
+    if (std::string const former = StateUnderFormerName(slot); !former.empty())
+        name = former;
     std::string reason;
     if (m_machine.readState(name.c_str(), reason))
         return true;

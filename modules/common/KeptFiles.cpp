@@ -61,6 +61,16 @@ Kept KeepUnknownFile(const std::string &plain, const std::string &name, uint32_t
     return same ? Kept::Already : Kept::Failed;
 }
 
+static std::string &Former()
+{
+    static std::string name;
+    return name;
+}
+
+void SetFormerSaveName(const std::string &name) { Former() = name; }
+
+const std::string &FormerSaveName() { return Former(); }
+
 void SetGameFileName(const std::string &name)
 {
     const size_t slash = name.rfind('/');

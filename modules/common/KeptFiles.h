@@ -35,6 +35,12 @@ Kept KeepUnknownFile(const std::string &from, const std::string &name, uint32_t 
 void SetGameFileName(const std::string &name);
 const std::string &GameFileName();
 
+// The name an earlier version gave the running game's battery file, where
+// it differs from today's (set by the glue before the machine starts;
+// empty: none). A game without a save under today's names starts from it.
+void SetFormerSaveName(const std::string &name);
+const std::string &FormerSaveName();
+
 // "The save of <game> (in <folder>): " and names from then on without the
 // folder: how every save message begins.
 std::string FileOnly(const std::string &path);
