@@ -9,6 +9,7 @@
 //   unknown=9 a save whose writer is unknown, kept by its content's CRC
 // Any other name (a temporary file left behind) shows as itself.
 #include "modules/common/BatteryFile.h"
+#include "modules/common/KeptFiles.h"
 #include "modules/common/StateSlots.h"
 
 #include "common/zorvan/SafeFile.h"
@@ -399,6 +400,30 @@ TEST_F(BatteryFileTest, NoSequenceOfSessionsLosesASave)
                     << "the latest save of " << image << " (" << value << ") is in no file";
         }
     }
+}
+
+// A compressed game's save as an earlier version named it ("game.gba.save"
+// for "game.gba.gz"): a game without a save under today's name starts from
+// it, told, saves under today's name, and leaves it as it is.
+TEST_F(BatteryFileTest, ASaveUnderItsFormerNameIsGoneOnFrom)
+{
+    const fs::path save = saves / "game.save", former = saves / "game.gba.save";
+    WriteAll(former, Filled(7));
+    SetFormerSaveName(former.string());
+    BatteryFile battery;
+    Bytes ram(16, 0);
+    EXPECT_TRUE(battery.Load(save.string(), kRule, ram, ImageOf('X').crc));
+    EXPECT_EQ(ram, Filled(7));
+    EXPECT_NE(battery.TakeNote().find("the game starts from game.gba.save, where an earlier version kept its save"),
+              std::string::npos);
+    EXPECT_TRUE(battery.Save(Filled(8)));
+    EXPECT_EQ(Describe(save), "game.gba.save save=8X");
+    EXPECT_EQ(ReadAll(former), Filled(7));
+    // From then on today's name is the game's save.
+    ram = Bytes(16, 0);
+    EXPECT_TRUE(battery.Load(save.string(), kRule, ram, ImageOf('X').crc));
+    EXPECT_EQ(ram, Filled(8));
+    SetFormerSaveName("");
 }
 
 // The names kept beside a save or a state, pinned as every earlier version
