@@ -404,40 +404,10 @@ bool BatteryFile::KeepWhatPlainHolds(const Plain &plain, std::string &backup, st
         backup = bak;
         return true;
     }
-    if (plain.recorded && plain.writer != image_) {
-        const std::string theirs = ImageSaveName(path_, plain.writer);
-        std::vector<uint8_t> kept;
-        const Zorvan::ReadResult read = Zorvan::ReadFileBounded(theirs, rule_->largestFile, kept);
-        const bool whole = read == Zorvan::ReadResult::Ok || read == Zorvan::ReadResult::TooLarge;
-        const Kept result = KeepOthersFile(plain.target, theirs, whole);
-        if (result == Kept::Failed) {
-            why = name + ", the save of another game file of the same name, could not first be kept as " +
-                  FileOnly(theirs) + " (" + Cause(errno) + ")";
-            return false;
-        }
-        if (result == Kept::Made)
-            told = SaveOpening("save", path_) + name + " held the save of another game file of the same name; it " +
-                   "is now kept as " + FileOnly(theirs) + ", and that game goes on from it when it runs again.";
-        else
-            backup = bak; // that game's older save: its latest is its own file
-        return true;
-    }
-    if (plain.kind == Plain::Save) {
-        // Whose save it is cannot be told: it is kept where no session
-        // replaces it, besides being this session's backup.
-        std::string kept;
-        const Kept result = KeepUnknownFile(plain.target, path_, Crc32(plain.bytes), kept);
-        if (result == Kept::Failed) {
-            why = name + ", a save whose game file is not known, could not first be kept as " + FileOnly(kept) +
-                  " (" + Cause(errno) + ")";
-            return false;
-        }
-        if (result == Kept::Made)
-            told = SaveOpening("save", path_) + name + " held a save whose game file is not known; it is now kept as " +
-                   FileOnly(kept) + ", which no game replaces. To play on from it, copy it over " + name + ".";
-        backup = bak;
-        return true;
-    }
+    if (plain.recorded && plain.writer != image_)
+        return KeepOthersSave(plain, bak, backup, told, why);
+    if (plain.kind == Plain::Save)
+        return KeepUnknownSave(plain, bak, backup, told, why);
     const std::string keptAs = Zorvan::LinkAsDamaged(plain.target);
     if (keptAs.empty()) {
         why = name + ", which " + plain.why + ", could not be moved aside (" + Cause(errno) + ")";
@@ -445,6 +415,50 @@ bool BatteryFile::KeepWhatPlainHolds(const Plain &plain, std::string &backup, st
     }
     told = SaveOpening("save", path_) + name + " " + plain.why + "; it has been moved aside as " + FileOnly(keptAs) +
            ".";
+    return true;
+}
+
+// Another image's save: kept under that image's own name, unless that file
+// is whole already (that image's latest, never replaced): the plain save is
+// then that image's older one, and this session's backup.
+bool BatteryFile::KeepOthersSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                                 std::string &why)
+{
+    const std::string name = FileOnly(path_), theirs = ImageSaveName(path_, plain.writer);
+    std::vector<uint8_t> kept;
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(theirs, rule_->largestFile, kept);
+    const bool whole = read == Zorvan::ReadResult::Ok || read == Zorvan::ReadResult::TooLarge;
+    const Kept result = KeepOthersFile(plain.target, theirs, whole);
+    if (result == Kept::Failed) {
+        why = name + ", the save of another game file of the same name, could not first be kept as " +
+              FileOnly(theirs) + " (" + Cause(errno) + ")";
+        return false;
+    }
+    if (result == Kept::Made)
+        told = SaveOpening("save", path_) + name + " held the save of another game file of the same name; it is now " +
+               "kept as " + FileOnly(theirs) + ", and that game goes on from it when it runs again.";
+    else
+        backup = bak;
+    return true;
+}
+
+// A save whose writer cannot be told: kept where no session replaces it,
+// besides being this session's backup.
+bool BatteryFile::KeepUnknownSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                                  std::string &why)
+{
+    const std::string name = FileOnly(path_);
+    std::string kept;
+    const Kept result = KeepUnknownFile(plain.target, path_, Crc32(plain.bytes), kept);
+    if (result == Kept::Failed) {
+        why = name + ", a save whose game file is not known, could not first be kept as " + FileOnly(kept) + " (" +
+              Cause(errno) + ")";
+        return false;
+    }
+    if (result == Kept::Made)
+        told = SaveOpening("save", path_) + name + " held a save whose game file is not known; it is now kept as " +
+               FileOnly(kept) + ", which no game replaces. To play on from it, copy it over " + name + ".";
+    backup = bak;
     return true;
 }
 

@@ -106,6 +106,10 @@ private:
     bool NeedsWriting(const std::vector<uint8_t> &ram) const;
     bool WriteOwnFirst(const std::vector<uint8_t> &file);
     bool KeepWhatPlainHolds(const Plain &plain, std::string &backup, std::string &told, std::string &why);
+    bool KeepOthersSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                        std::string &why);
+    bool KeepUnknownSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                         std::string &why);
     bool PutAtPlain(const std::vector<uint8_t> &file, const Plain &plain, const std::string &backup,
                     std::string &why);
     bool WriteRecord(const std::vector<uint8_t> &save);
