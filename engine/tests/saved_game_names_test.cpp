@@ -89,8 +89,8 @@ TEST_F(SavedGameNamesTest, ACompressedGameSharesThePlainGamesNames)
         const char *file;
         const char *save;
     } const cases[] = {
-        {"puzzle.qtm", "puzzle.save"},       {"puzzle.zip", "puzzle.save"},  {"puzzle.qtm.zip", "puzzle.save"},
-        {"puzzle.QTM.ZIP", "puzzle.save"},   {"game.final.zip", "game.final.save"},
+        {"puzzle.qtm", "puzzle.save"},     {"puzzle.zip", "puzzle.save"},         {"puzzle.qtm.zip", "puzzle.save"},
+        {"puzzle.QTM.ZIP", "puzzle.save"}, {"game.final.zip", "game.final.save"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

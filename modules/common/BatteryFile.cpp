@@ -161,8 +161,8 @@ BatteryFile::Plain BatteryFile::LookAtPlain(std::vector<uint8_t> &ram) const
     plain.mode = st.st_mode & 07777;
     // The mode bits decide, so that a program run by the superuser respects
     // them too; otherwise whether this user may write it.
-    plain.readOnly = (st.st_mode & 0222) == 0 ||
-                     (access(plain.target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
+    plain.readOnly =
+        (st.st_mode & 0222) == 0 || (access(plain.target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
     const Zorvan::ReadResult read = Zorvan::ReadFileBounded(plain.target, rule_->largestFile, plain.bytes);
     const int error = errno;
     if (read == Zorvan::ReadResult::Ok) {
@@ -173,9 +173,9 @@ BatteryFile::Plain BatteryFile::LookAtPlain(std::vector<uint8_t> &ram) const
     } else if (read == Zorvan::ReadResult::Missing) {
         plain.kind = Plain::Missing; // gone since the look
     } else {
-        plain.kind = read == Zorvan::ReadResult::TooLarge ? Plain::NotThisGame
+        plain.kind = read == Zorvan::ReadResult::TooLarge   ? Plain::NotThisGame
                      : read == Zorvan::ReadResult::NotAFile ? Plain::LeftAlone
-                                                             : Plain::Unreadable;
+                                                            : Plain::Unreadable;
         plain.why = WhyUnread(plain.target, read, error);
     }
     // A file that cannot be used and may not be written stays as it is.
@@ -255,7 +255,8 @@ std::string BatteryFile::StartNote(const Plain &plain, bool loaded, bool fromOwn
         if (plain.recorded && plain.writer != image_)
             return opening + name + " " + plain.why +
                    " (another game file of the same name saved it). The game starts with empty save memory; that "
-                   "save is kept as " + FileOnly(ImageSaveName(path_, plain.writer)) + " when this game saves.";
+                   "save is kept as " +
+                   FileOnly(ImageSaveName(path_, plain.writer)) + " when this game saves.";
         [[fallthrough]];
     case Plain::Unreadable:
         return opening + name + " " + plain.why +
@@ -265,7 +266,8 @@ std::string BatteryFile::StartNote(const Plain &plain, bool loaded, bool fromOwn
                (direct_ || ownState_ == Own::Blocked ? std::string("its save cannot be written.")
                                                      : "its save will be kept as " + own + ".");
     case Plain::Missing:
-    case Plain::Save: break;
+    case Plain::Save:
+        break;
     }
     return std::string();
 }
@@ -368,13 +370,15 @@ bool BatteryFile::WriteOwnFirst(const std::vector<uint8_t> &file)
     const int error = errno;
     const std::string opening = SaveOpening("save", path_);
     if (wrote == Zorvan::WriteResult::BackupNotMade) {
-        note_ = opening + "the save was not written: " + FileOnly(own_) + ", the save the game started from, could "
-                "not first be kept as " + FileOnly(backup) + " (" + Cause(error) + "); it is as it was.";
+        note_ = opening + "the save was not written: " + FileOnly(own_) +
+                ", the save the game started from, could "
+                "not first be kept as " +
+                FileOnly(backup) + " (" + Cause(error) + "); it is as it was.";
         return false;
     }
     if (error == EROFS || (error == EACCES && access(Zorvan::FolderOfPath(own_).c_str(), W_OK) != 0)) {
         note_ = opening + "the save was not written: the folder is read-only. Make the folder writable and the "
-                "game's next save is written.";
+                          "game's next save is written.";
         return false;
     }
     if (error == EPERM || error == EACCES || error == EISDIR) {
@@ -413,8 +417,8 @@ bool BatteryFile::KeepWhatPlainHolds(const Plain &plain, std::string &backup, st
         why = name + ", which " + plain.why + ", could not be moved aside (" + Cause(errno) + ")";
         return false;
     }
-    told = SaveOpening("save", path_) + name + " " + plain.why + "; it has been moved aside as " + FileOnly(keptAs) +
-           ".";
+    told =
+        SaveOpening("save", path_) + name + " " + plain.why + "; it has been moved aside as " + FileOnly(keptAs) + ".";
     return true;
 }
 
@@ -468,7 +472,8 @@ bool BatteryFile::PutAtPlain(const std::vector<uint8_t> &file, const Plain &plai
     // Written afresh rather than given the own file's second name: a file
     // shared by two names would let a program writing into the plain one in
     // place (a copy command) change the own file too.
-    const Zorvan::WriteResult put = Zorvan::WriteFileKeepingBackup(plain.target, file.data(), file.size(), mode_, backup);
+    const Zorvan::WriteResult put =
+        Zorvan::WriteFileKeepingBackup(plain.target, file.data(), file.size(), mode_, backup);
     if (put == Zorvan::WriteResult::Written) {
         backupDone_ = backupDone_ || !backup.empty();
         return true;

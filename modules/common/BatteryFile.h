@@ -89,9 +89,9 @@ private:
         std::string target; // where a write goes: the link's target, or the name
         bool readOnly = false;
         unsigned mode = 0644;
-        std::string why;           // why it cannot be used or written
+        std::string why;            // why it cannot be used or written
         std::vector<uint8_t> bytes; // its bytes, when read
-        bool recorded = false;     // the record names its writer
+        bool recorded = false;      // the record names its writer
         uint32_t writer = 0;
     };
     // The image's own kept file: none, a whole save, a file that is no save
@@ -110,8 +110,7 @@ private:
                         std::string &why);
     bool KeepUnknownSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
                          std::string &why);
-    bool PutAtPlain(const std::vector<uint8_t> &file, const Plain &plain, const std::string &backup,
-                    std::string &why);
+    bool PutAtPlain(const std::vector<uint8_t> &file, const Plain &plain, const std::string &backup, std::string &why);
     bool WriteRecord(const std::vector<uint8_t> &save);
     // Ends a save that the plain name could not take: kept under the
     // image's own name (told), or, where that name is blocked, not written.
@@ -124,7 +123,7 @@ private:
     bool backupDone_ = false;
     std::string own_; // the image's own kept file
     Own ownState_ = Own::None;
-    std::string ownWhy_; // why that file cannot be used
+    std::string ownWhy_;    // why that file cannot be used
     std::string ownKeptAs_; // where a damaged own file was moved aside
     // The own file's name takes no save this time: the plain name alone.
     bool direct_ = false;

@@ -176,7 +176,8 @@ std::string ConsoleModule::StateUnderFormerName(int slot)
     std::string const today = static_cast<char const *>(GetStateName(slot));
     std::error_code error;
     if (former.empty() || std::filesystem::exists(today, error) ||
-        (KeepsSlotsApart() && std::filesystem::exists(ConsoleFiles::ImageStateName(today, m_machine.imageCrc()), error)))
+        (KeepsSlotsApart() &&
+         std::filesystem::exists(ConsoleFiles::ImageStateName(today, m_machine.imageCrc()), error)))
         return std::string();
     return std::filesystem::is_regular_file(former, error) ? former : std::string();
 }
@@ -193,9 +194,9 @@ bool ConsoleModule::CheckState()
         return any;
     uint32_t const image = m_machine.imageCrc();
     for (int slot = 1; slot <= kStateSlots; ++slot)
-        m_stateExists[slot - 1] = ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image,
-                                                              m_machine.stateImage) ||
-                                  !StateUnderFormerName(slot).empty();
+        m_stateExists[slot - 1] =
+            ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image, m_machine.stateImage) ||
+            !StateUnderFormerName(slot).empty();
     return std::find(std::begin(m_stateExists), std::end(m_stateExists), 1) != std::end(m_stateExists);
 }
 

@@ -115,8 +115,10 @@ bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader r
         const bool whole = read(theirs.c_str(), keptOwner) && keptOwner == owner;
         const Kept result = KeepOthersFile(path, theirs, whole);
         if (result == Kept::Failed)
-            return keptOnly(FileOnly(path) + ", the state of another game file of the same name, could not first be "
-                            "kept as " + FileOnly(theirs) + " (" + std::strerror(errno) + ")");
+            return keptOnly(FileOnly(path) +
+                            ", the state of another game file of the same name, could not first be "
+                            "kept as " +
+                            FileOnly(theirs) + " (" + std::strerror(errno) + ")");
         if (result == Kept::Made)
             kept = theirs;
     }

@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -240,7 +240,8 @@ protected:
         // One backup generation: the save the session went on from, under
         // whichever name it stood, is in some file after it (two namesakes
         // saving at once share the one backup name: not checked then).
-        if (kind == Kind::Battery && disk.fault != Fault::Interleave && start != 0 && latest.count(image) && start == latest[image]) {
+        if (kind == Kind::Battery && disk.fault != Fault::Interleave && start != 0 && latest.count(image) &&
+            start == latest[image]) {
             EXPECT_TRUE(Kept(start)) << "the save " << int(start) << " this session replaced is lost; told: " << note;
         }
         if (Kept(value))
@@ -441,13 +442,14 @@ TEST_F(SaveFaultsTest, TheWorldsMovesBetweenSessionsNeverCostASave)
     // 'p' / 'd' / 'l' a pipe / a folder / a dangling link in its place and
     // 'x' that gone again.
     const char *const sequences[] = {
-        "ab+ab-aba", "ab-a+ba", "abrab", "arbab", "abra*ab", "a*aba",  "aboabwab",
+        "ab+ab-aba", "ab-a+ba",  "abrab",    "arbab",    "abra*ab", "a*aba",    "aboabwab",
         "aoaawba",   "abpabxab", "abdabxab", "ablabxab", "alaxaba", "abo*awab",
     };
     kind = Kind::Battery;
     int runs = 0, points = 0;
     for (const std::string images : sequences) {
-        const size_t sessions = size_t(std::count_if(images.begin(), images.end(), [](char c) { return c >= 'a' && c <= 'c'; }));
+        const size_t sessions =
+            size_t(std::count_if(images.begin(), images.end(), [](char c) { return c >= 'a' && c <= 'c'; }));
         for (size_t s = 0; s < sessions; ++s) {
             SCOPED_TRACE(images + ", session " + std::to_string(s + 1) + " without a fault");
             const int steps = Play(images, s, Fault::None, -1);

@@ -419,8 +419,8 @@ const Case kCases[] = {
 bool KeptCopy(const std::string &name)
 {
     auto hex = [&](size_t at) {
-        return name.size() >= at + 8 &&
-               std::all_of(name.begin() + long(at), name.begin() + long(at + 8), [](char c) { return std::isxdigit(c); });
+        return name.size() >= at + 8 && std::all_of(name.begin() + long(at), name.begin() + long(at + 8),
+                                                    [](char c) { return std::isxdigit(c); });
     };
     const size_t save = name.find(".save");
     if (save == std::string::npos)

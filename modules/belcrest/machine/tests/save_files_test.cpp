@@ -479,7 +479,9 @@ TEST_F(SaveFilesTest, ForeignBatteryStaysUntilTheGamesSaveReplacesIt)
                     EXPECT_EQ(TakeBatteryNote(), "");
                     continue;
                 }
-                EXPECT_NE(TakeBatteryNote().find("moved aside as " + std::filesystem::path(path.string()).filename().string() + ".damaged"), std::string::npos);
+                EXPECT_NE(TakeBatteryNote().find("moved aside as " +
+                                                 std::filesystem::path(path.string()).filename().string() + ".damaged"),
+                          std::string::npos);
                 std::filesystem::permissions(path.string() + ".damaged", std::filesystem::perms::owner_all);
                 EXPECT_EQ(ReadFile(path.string() + ".damaged"), foreign);
                 const std::vector<uint8_t> saved = ReadFile(path);

@@ -135,7 +135,9 @@ TEST_F(BelcrestBatteryTest, ADamagedFileIsSetAsideWhenTheGameSavesWithOneMessage
     Play(Writer(false));
     EXPECT_EQ(messagesWhileRunning, 1u) << "told at the start";
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[1].find("moved aside as " + std::filesystem::path(battery.string()).filename().string() + ".damaged"), std::string::npos)
+    EXPECT_NE(
+        messages[1].find("moved aside as " + std::filesystem::path(battery.string()).filename().string() + ".damaged"),
+        std::string::npos)
         << messages[1];
     EXPECT_EQ(ReadAll(battery.string() + ".damaged"), damaged);
     EXPECT_EQ(ReadAll(battery).size(), 16384u);

@@ -247,7 +247,9 @@ TEST_F(BatteryFileTest, DamagedFilesStayUntilTheGamesSaveReplacesThem)
 
         save[0] = 1;
         EXPECT_TRUE(SaveBatteryFile(file.c_str()));
-        EXPECT_NE(TakeBatteryNote().find("moved aside as " + std::filesystem::path(file).filename().string() + ".damaged"), std::string::npos);
+        EXPECT_NE(
+            TakeBatteryNote().find("moved aside as " + std::filesystem::path(file).filename().string() + ".damaged"),
+            std::string::npos);
         EXPECT_TRUE(ReadRaw(file + ".damaged") == c.contents);
         Machine(17, 6);
         EXPECT_TRUE(LoadBatteryFile(file.c_str())) << "the game's save replaced it";

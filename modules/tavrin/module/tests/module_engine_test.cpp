@@ -204,9 +204,10 @@ TEST_F(TavrinModuleTest, ADamagedBatteryFileIsKeptAsideWhenTheGameSavesWithOneMe
     engine->Shutdown();
     ASSERT_EQ(messages.size(), 2u);
     std::string const name = fs::path(battery).filename().string();
-    EXPECT_THAT(messages[1], testing::HasSubstr("jsmolka_save_flash64.gba (in " + fs::path(battery).parent_path().string() +
-                                                "): " + name + " is not a save of this game; it has been moved aside as " +
-                                                name + ".damaged."));
+    EXPECT_THAT(messages[1],
+                testing::HasSubstr("jsmolka_save_flash64.gba (in " + fs::path(battery).parent_path().string() +
+                                   "): " + name + " is not a save of this game; it has been moved aside as " + name +
+                                   ".damaged."));
     EXPECT_EQ(Contents(battery + ".damaged"), "not a battery file");
     EXPECT_GT(fs::file_size(battery), 0u);
     EXPECT_NE(Contents(battery), "not a battery file");
