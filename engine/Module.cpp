@@ -91,6 +91,24 @@ Zorvan::String Module::BaseName(Zorvan::String const &path)
     return dot < 0 ? name : name.Left(dot);
 }
 
+Zorvan::String Module::GameName(Zorvan::String const &path) const
+{
+    Zorvan::String name = BaseName(path);
+    Zorvan::String const whole = path.Mid(path.ReverseFind(L'/') + 1);
+    Zorvan::String const dropped = whole.Mid(name.GetLength());
+    if (dropped.CompareNoCase(L".gz") != 0 && dropped.CompareNoCase(L".zip") != 0)
+        return name;
+    // The image's own extension inside the compressed file's name; ".gz"
+    // itself is one of the handheld's, and is never taken twice.
+    int const dot = name.ReverseFind(L'.');
+    if (dot > 0 && m_desc) {
+        Zorvan::String const inner = name.Mid(dot);
+        if (inner.CompareNoCase(L".gz") != 0 && inner.CompareNoCase(L".zip") != 0 && m_desc->IsExtension(inner))
+            name = name.Left(dot);
+    }
+    return name;
+}
+
 Zorvan::String Module::SavedGameFolder() const
 {
     Zorvan::String root = ourEngine->GetSettings().GetString(L"SavedGameRoot");
@@ -106,14 +124,32 @@ Zorvan::String Module::GetStateName(int slot)
     // Appended: GCC 12 warns falsely of an overlap in "-" + string.
     std::string tail(1, '-');
     tail.append(std::to_string(slot)).append(".state");
-    return SavedGameName(SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()), tail.c_str());
+    return SavedGameName(SavedGameFolder() + L"/" + GameName(ourEngine->GetFileName()), tail.c_str());
 }
 
 Zorvan::String Module::GetSaveName()
 {
     if (!ourEngine || ourEngine->GetFileName().IsEmpty())
         return Zorvan::String();
+    return SavedGameName(SavedGameFolder() + L"/" + GameName(ourEngine->GetFileName()), ".save");
+}
+
+Zorvan::String Module::GetFormerSaveName()
+{
+    if (!ourEngine || ourEngine->GetFileName().IsEmpty() ||
+        BaseName(ourEngine->GetFileName()) == GameName(ourEngine->GetFileName()))
+        return Zorvan::String();
     return SavedGameName(SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()), ".save");
+}
+
+Zorvan::String Module::GetFormerStateName(int slot)
+{
+    if (!ourEngine || ourEngine->GetFileName().IsEmpty() ||
+        BaseName(ourEngine->GetFileName()) == GameName(ourEngine->GetFileName()))
+        return Zorvan::String();
+    std::string tail(1, '-');
+    tail.append(std::to_string(slot)).append(".state");
+    return SavedGameName(SavedGameFolder() + L"/" + BaseName(ourEngine->GetFileName()), tail.c_str());
 }
 
 void Module::CreateSavedGamePath()

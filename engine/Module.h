@@ -41,6 +41,11 @@ public:
     virtual Zorvan::String GetStateName(int slot);
     // "<root>/<module name>/<base name>.save"; empty without a file.
     virtual Zorvan::String GetSaveName();
+    // The names earlier versions gave the running file's saves and states
+    // where they differ from today's (a compressed file named after its
+    // image, "game.gba.gz": "game.gba.save"); empty where they are the same.
+    Zorvan::String GetFormerSaveName();
+    Zorvan::String GetFormerStateName(int slot);
     virtual bool SaveState(int slot) = 0;
     virtual bool LoadState(int slot) = 0;
     // The flag of slot 1..9 from the last CheckState; false for other slots.
@@ -82,6 +87,11 @@ private:
     Zorvan::String SavedGameFolder() const;
     // The running file's name without folder and last extension.
     static Zorvan::String BaseName(Zorvan::String const &path);
+    // The game's name its saves and states are named after: BaseName, and
+    // for a compressed file (".gz", ".zip") also without an extension of
+    // the module's images before it, so that "game.gba.gz", "game.zip" and
+    // "game.gba" share one set of saves.
+    Zorvan::String GameName(Zorvan::String const &path) const;
 };
 
 } // namespace ZorvanEngine

@@ -143,6 +143,8 @@ bool WriteNewFile(const std::string &temp, const uint8_t *data, size_t size, uns
     return ok;
 }
 
+bool CopyTo(const std::string &path, const std::string &second);
+
 // Gives the file at path the new name second: a link where the file system
 // allows it, else a copy. False (errno set) when neither could be made.
 bool SecondName(const std::string &path, const std::string &second)
@@ -151,6 +153,12 @@ bool SecondName(const std::string &path, const std::string &second)
         return true;
     if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS)
         return false;
+    return CopyTo(path, second);
+}
+
+// A copy of the file at path as the new file second.
+bool CopyTo(const std::string &path, const std::string &second)
+{
     std::vector<uint8_t> bytes;
     switch (ReadFileBounded(path, size_t(1) << 30, bytes)) {
     case ReadResult::Ok:
@@ -276,30 +284,28 @@ WriteResult PlaceNewFile(const std::string &temp, const std::string &path, const
             }
         }
     }
-    if (!RenameOver(temp, path)) {
-        const int cause = errno;
-        UnlinkStep(temp);
-        if (!kept.empty())
+    // The backup takes its name before the new file takes path: at every
+    // moment the file being replaced has a lasting name (path, then the
+    // backup), so a program killed between the two renames leaves it.
+    if (!kept.empty()) {
+        if (!RenameOver(kept, backup)) {
+            // A file whose backup cannot be made is not replaced.
+            const int cause = errno;
+            UnlinkStep(temp);
             UnlinkStep(kept);
-        errno = cause;
-        return WriteResult::NotWritten;
-    }
-    // The new file is in place: only now does the backup's name change.
-    if (!kept.empty() && !RenameOver(kept, backup)) {
-        // A file whose backup cannot be made is not replaced: the old one
-        // goes back (where it can; else the new one stays, never neither).
-        const int cause = errno;
-        if (RenameOver(kept, path)) {
-            SyncFolderOf(path);
             errno = cause;
             return WriteResult::BackupNotMade;
         }
-        UnlinkStep(kept);
-    }
-    // Make the renames themselves durable.
-    SyncFolderOf(path);
-    if (!kept.empty())
         SyncFolderOf(backup);
+    }
+    if (!RenameOver(temp, path)) {
+        const int cause = errno;
+        UnlinkStep(temp);
+        errno = cause;
+        return WriteResult::NotWritten;
+    }
+    // Make the rename itself durable.
+    SyncFolderOf(path);
     return WriteResult::Written;
 }
 
@@ -314,18 +320,28 @@ WriteResult WriteFileKeepingBackup(const std::string &path, const uint8_t *data,
     return PlaceNewFile(temp, path, backup);
 }
 
-WriteResult PutInPlace(const std::string &from, const std::string &path, const std::string &backup)
-{
-    const std::string temp = NewTemporaryName(path);
-    if (!SecondName(from, temp))
-        return WriteResult::NotWritten;
-    return PlaceNewFile(temp, path, backup);
-}
-
 bool LinkAsNew(const std::string &path, const std::string &name)
 {
     if (!SecondName(path, name))
         return false;
+    SyncFolderOf(name);
+    return true;
+}
+
+bool CopyAsNew(const std::string &path, const std::string &name)
+{
+    // Written whole under a temporary name first, then given the name by a
+    // link, which never replaces what took the name meanwhile.
+    const std::string temp = NewTemporaryName(name);
+    if (!CopyTo(path, temp))
+        return false;
+    const bool linked = LinkStep(temp, name);
+    const int cause = errno;
+    UnlinkStep(temp);
+    if (!linked) {
+        errno = cause;
+        return false;
+    }
     SyncFolderOf(name);
     return true;
 }

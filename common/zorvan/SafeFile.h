@@ -65,8 +65,10 @@ enum class WriteResult { Written, NotWritten, BackupNotMade };
 // WriteFileReplacing that also keeps the file standing at path as backup
 // (replacing an older backup whole). The backup is taken only once the new
 // file is written whole under its temporary name, and takes the backup's
-// name only after the new file has path: a write that fails leaves both the
-// file and an older backup as they were. BackupNotMade: the old file could
+// name just before the new file takes path, so that the file replaced has a
+// lasting name at every moment (a program killed between the two renames
+// leaves it at both); the older backup, one generation further back, is
+// then gone, also when the last rename fails. BackupNotMade: the old file could
 // not be kept as backup, and it is at path as it was (a file whose backup
 // cannot be made is not replaced). With no file at path, or an empty backup
 // name, it is WriteFileReplacing.
@@ -83,14 +85,15 @@ ReadResult ReadFileBounded(const std::string &path, size_t limit, std::vector<ui
 // The same into a sink, whose bytes are then as out's would be.
 ReadResult ReadFileBounded(const std::string &path, size_t limit, ByteSink &out);
 
-// Gives the file at from the name path too (a second name where the file
-// system allows it, else a copy), as WriteFileKeepingBackup puts a new file
-// there: the same backup, the same failures, from left as it is.
-WriteResult PutInPlace(const std::string &from, const std::string &path, const std::string &backup);
-
 // Gives the file at path the second name name, which must not exist yet
 // (false with errno EEXIST when it does: nothing is replaced).
 bool LinkAsNew(const std::string &path, const std::string &name);
+
+// Gives name a copy of the file at path (never a second name for the same
+// file: a program that later writes into path in place, as a copy command
+// does, leaves the copy as it was); name must not exist yet (false with
+// errno EEXIST when it does: nothing is replaced).
+bool CopyAsNew(const std::string &path, const std::string &name);
 
 // Removes the name path (a file or a link, never a folder's contents).
 bool RemoveFile(const std::string &path);

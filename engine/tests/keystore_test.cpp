@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <chrono>
@@ -513,6 +515,27 @@ TEST_F(KeyStoreTest, FailedSaveKeepsTheOldFileAndForgetsTheChange)
     const std::string folder = Zorvan::FolderOfPath(File());
     EXPECT_EQ(Zorvan::RemoveLeftTemporaries(folder), 0u) << "the partial file is left behind";
 
+    EXPECT_TRUE(SetDWord(store, "K", "V", 4));
+    EXPECT_EQ(DWordOf(KeyStore(File()).GetValue("K", "V")), 4u);
+}
+
+TEST_F(KeyStoreTest, AWriterHoldingTheLockIsNotWaitedForWithoutEnd)
+{
+    KeyStore store(File());
+    ASSERT_EQ(store.OpenKey("K", true), KeyStore::OpenResult::Created);
+    ASSERT_TRUE(SetDWord(store, "K", "V", 1));
+    // Another program stopped while holding the writers' lock: the change
+    // is given up (after a short wait) instead of hanging the program.
+    const int held = open((File() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_FALSE(SetDWord(store, "K", "V", 2));
+    {
+        KeyStore::Batch batch(store);
+        SetDWord(store, "K", "V", 3);
+    }
+    EXPECT_EQ(DWordOf(KeyStore(File()).GetValue("K", "V")), 1u);
+    close(held);
     EXPECT_TRUE(SetDWord(store, "K", "V", 4));
     EXPECT_EQ(DWordOf(KeyStore(File()).GetValue("K", "V")), 4u);
 }

@@ -3,6 +3,8 @@
 #include "engine/ModuleDesc.h"
 #include "engine/tests/EngineSandbox.h"
 
+#include <cstring>
+
 namespace ZorvanEngine::Test {
 namespace {
 
@@ -70,6 +72,42 @@ TEST_F(SavedGameNamesTest, AFileNamedWithoutExtensionKeepsItsWholeName)
     module->SetDesc(&handheld);
     EXPECT_EQ(fs::path(Narrow(module->GetStateName(1))).filename().string(), "bundle-1.state");
     EXPECT_EQ(fs::path(Narrow(module->GetSaveName())).filename().string(), "bundle.save");
+    engine->Shutdown();
+}
+
+// One game, one set of saves: a compressed file of the game shares the
+// plain file's names (the image's own extension inside the compressed
+// file's name goes too), and a name whose inner part is no image
+// extension keeps it as before.
+TEST_F(SavedGameNamesTest, ACompressedGameSharesThePlainGamesNames)
+{
+    auto *images = new ZorvanEngine::ExtensionSet;
+    images->extensions.push_back(L".qtm");
+    images->extensions.push_back(L".gz");
+    handheld.GetExtensionSet().push_back(images);
+    struct Case {
+        const char *file;
+        const char *save;
+    } const cases[] = {
+        {"puzzle.qtm", "puzzle.save"},     {"puzzle.zip", "puzzle.save"},         {"puzzle.qtm.zip", "puzzle.save"},
+        {"puzzle.QTM.ZIP", "puzzle.save"}, {"game.final.zip", "game.final.save"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = root / "roms" / c.file;
+        if (fs::path(c.file).extension() == ".qtm") {
+            WriteFile(file, "rom");
+        } else {
+            fs::create_directories(file.parent_path());
+            WriteZip(file, {{"game.qtm", "rom"}});
+        }
+        auto *module = new CallerModule;
+        ASSERT_TRUE(engine->RunFile(Wide(file), module));
+        module->SetDesc(&handheld);
+        EXPECT_EQ(fs::path(Narrow(module->GetSaveName())).filename().string(), c.save);
+        EXPECT_EQ(fs::path(Narrow(module->GetStateName(2))).filename().string(),
+                  std::string(c.save).substr(0, std::strlen(c.save) - 5) + "-2.state");
+    }
     engine->Shutdown();
 }
 

@@ -385,8 +385,9 @@ TEST_F(FailedStartTest, AGameThatWritesItsRamKeepsTheSaveItCouldNotUseAside)
     ExpectTold(1);
     engine().Shutdown();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[1].text.find("moved aside as " + SavePath("Belcrest (SMS-GG)").string() + ".damaged"),
-              std::string::npos)
+    EXPECT_NE(
+        messages[1].text.find("game.save is not a save of this game; it has been moved aside as game.save.damaged."),
+        std::string::npos)
         << messages[1].text;
     auto const after = SaveFolders();
     EXPECT_EQ(after.at("Belcrest (SMS-GG)/game.save.damaged"), wrongSizeSave);

@@ -1,6 +1,7 @@
 #include "modules/common/BatteryFile.h"
 
 #include "common/zorvan/SafeFile.h"
+#include "modules/common/KeptFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,12 +38,6 @@ std::string LinkText(const std::string &path)
     return n > 0 ? std::string(text, size_t(n)) : std::string("a missing file");
 }
 
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 uint32_t Crc32(const std::vector<uint8_t> &bytes)
 {
     return uint32_t(crc32_z(crc32(0, nullptr, 0), bytes.data(), bytes.size()));
@@ -73,16 +68,6 @@ bool RecordedImage(const std::string &recordName, const std::vector<uint8_t> &sa
         return false;
     image = writer;
     return true;
-}
-
-// Whether the file at a was changed after the one at b.
-bool NewerThan(const std::string &a, const std::string &b)
-{
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
-        return false;
-    return sa.st_mtim.tv_sec != sb.st_mtim.tv_sec ? sa.st_mtim.tv_sec > sb.st_mtim.tv_sec
-                                                  : sa.st_mtim.tv_nsec > sb.st_mtim.tv_nsec;
 }
 
 // Why a file whose read gave result cannot be used.
@@ -139,6 +124,70 @@ void BatteryFile::LookAtOwn(std::vector<uint8_t> &ram)
     ownState_ = S_ISDIR(st.st_mode) ? Own::Blocked : Own::Damaged;
 }
 
+BatteryFile::Plain BatteryFile::LookAtPlain(std::vector<uint8_t> &ram) const
+{
+    Plain plain;
+    plain.target = path_;
+    struct stat st {};
+    if (lstat(path_.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            plain.kind = Plain::LeftAlone;
+            plain.why = "cannot be reached (" + Cause(errno) + ")";
+        }
+        return plain;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // A link is followed to its target, which is what a save replaces.
+        char *real = realpath(path_.c_str(), nullptr);
+        if (!real) {
+            plain.kind = Plain::LeftAlone;
+            plain.why = errno == ENOENT ? "is a link to " + LinkText(path_) + ", which does not exist"
+                                        : "is a link that cannot be followed (" + Cause(errno) + ")";
+            return plain;
+        }
+        plain.target = real;
+        std::free(real);
+        if (stat(plain.target.c_str(), &st) != 0) {
+            plain.kind = Plain::LeftAlone;
+            plain.why = "cannot be reached (" + Cause(errno) + ")";
+            return plain;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        plain.kind = Plain::LeftAlone;
+        plain.why = KindOf(st.st_mode);
+        return plain;
+    }
+    plain.mode = st.st_mode & 07777;
+    // The mode bits decide, so that a program run by the superuser respects
+    // them too; otherwise whether this user may write it.
+    plain.readOnly =
+        (st.st_mode & 0222) == 0 || (access(plain.target.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(plain.target, rule_->largestFile, plain.bytes);
+    const int error = errno;
+    if (read == Zorvan::ReadResult::Ok) {
+        plain.kind = rule_->judge(plain.bytes, ram) ? Plain::Save : Plain::NotThisGame;
+        plain.recorded = RecordedImage(RecordName(path_), plain.bytes, plain.writer);
+        if (plain.kind == Plain::NotThisGame)
+            plain.why = "is not a save of this game";
+    } else if (read == Zorvan::ReadResult::Missing) {
+        plain.kind = Plain::Missing; // gone since the look
+    } else {
+        plain.kind = read == Zorvan::ReadResult::TooLarge   ? Plain::NotThisGame
+                     : read == Zorvan::ReadResult::NotAFile ? Plain::LeftAlone
+                                                            : Plain::Unreadable;
+        plain.why = WhyUnread(plain.target, read, error);
+    }
+    // A file that cannot be used and may not be written stays as it is.
+    if (plain.readOnly && plain.kind != Plain::Save && plain.kind != Plain::Missing) {
+        plain.kind = Plain::LeftAlone;
+        plain.why = plain.why + " and is read-only";
+    }
+    if (plain.readOnly && plain.kind == Plain::Save)
+        plain.why = "is read-only";
+    return plain;
+}
+
 bool BatteryFile::WriteRecord(const std::vector<uint8_t> &save)
 {
     const std::string text = RecordText(image_, Crc32(save));
@@ -147,32 +196,33 @@ bool BatteryFile::WriteRecord(const std::vector<uint8_t> &save)
 
 bool BatteryFile::KeptOnly(const std::vector<uint8_t> &ram, const std::string &why)
 {
-    note_ = "The battery file " + path_ + " could not be written (" + why + "); the game's save is kept as " + own_ +
-            " instead, and the game goes on from it when it runs again.";
+    const std::string opening = SaveOpening("save", path_);
+    if (direct_) {
+        note_ = opening + "the save was not written: " + why + ".";
+        return false;
+    }
+    note_ = opening + why + ", so the save is kept as " + FileOnly(own_) +
+            "; the game goes on from it when it runs again, and a later save puts it at " + FileOnly(path_) +
+            " once that name can take it.";
     snapshot_ = ram;
+    pending_ = true;
     return false; // not written at its name, which is as it was
-
 }
 
 void BatteryFile::Clear()
 {
     path_.clear();
-    target_.clear();
     rule_ = nullptr;
     image_ = 0;
     snapshot_.clear();
-    found_ = Found::None;
-    readOnly_ = false;
     backupDone_ = false;
-    othersSave_ = false;
-    owner_ = 0;
     own_.clear();
     ownState_ = Own::None;
-    pending_ = false;
-    ownStart_.clear();
     ownWhy_.clear();
+    ownKeptAs_.clear();
+    direct_ = false;
+    pending_ = false;
     mode_ = 0644;
-    why_.clear();
     note_.clear();
 }
 
@@ -183,10 +233,49 @@ std::string BatteryFile::TakeNote()
     return note;
 }
 
+std::string BatteryFile::StartNote(const Plain &plain, bool loaded, bool fromOwn) const
+{
+    const std::string opening = SaveOpening("save", path_);
+    const std::string name = FileOnly(path_), own = FileOnly(own_);
+    if (ownState_ == Own::Damaged || ownState_ == Own::Blocked)
+        return opening + own + " " + ownWhy_ + ". The game starts " +
+               (loaded ? "from " + name + " instead" : std::string("with empty save memory")) + "; " +
+               (ownState_ == Own::Damaged ? own + " is moved aside when the game saves."
+                                          : "its save goes to " + name + " only.");
+    if (fromOwn)
+        return std::string();
+    if (loaded && plain.recorded && plain.writer != image_)
+        return opening + "this game has no save of its own yet, so it starts from " + name +
+               ", the save of another game file of the same name. That save is kept as " +
+               FileOnly(ImageSaveName(path_, plain.writer)) + " when this game saves, and that game goes on from it.";
+    if (loaded)
+        return std::string();
+    switch (plain.kind) {
+    case Plain::NotThisGame:
+        if (plain.recorded && plain.writer != image_)
+            return opening + name + " " + plain.why +
+                   " (another game file of the same name saved it). The game starts with empty save memory; that "
+                   "save is kept as " +
+                   FileOnly(ImageSaveName(path_, plain.writer)) + " when this game saves.";
+        [[fallthrough]];
+    case Plain::Unreadable:
+        return opening + name + " " + plain.why +
+               ". The game starts with empty save memory; the file is moved aside when the game saves.";
+    case Plain::LeftAlone:
+        return opening + name + " " + plain.why + ". The game starts with empty save memory; " +
+               (direct_ || ownState_ == Own::Blocked ? std::string("its save cannot be written.")
+                                                     : "its save will be kept as " + own + ".");
+    case Plain::Missing:
+    case Plain::Save:
+        break;
+    }
+    return std::string();
+}
+
 bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::vector<uint8_t> &ram, uint32_t image)
 {
     Clear();
-    path_ = target_ = path;
+    path_ = path;
     rule_ = &rule;
     image_ = image;
     if (path.empty()) {
@@ -196,293 +285,250 @@ bool BatteryFile::Load(const std::string &path, const BatteryRule &rule, std::ve
     own_ = ImageSaveName(path_, image_);
     std::vector<uint8_t> ownRam = ram;
     LookAtOwn(ownRam);
-    struct stat st {};
-    const bool seen = lstat(path.c_str(), &st) == 0;
-    if (!seen && errno == ENOENT) {
-        // Nothing at the plain name: no file there to judge.
-    } else if (!seen) {
-        // Judged on what the name leads to: a link is followed to its
-        // target, which is what a save must then replace.
-        found_ = Found::LeftAlone;
-        why_ = "cannot be reached (" + Cause(errno) + ")";
-    } else if (S_ISLNK(st.st_mode)) {
-        if (char *real = realpath(path.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
-            // A writer killed part way left its temporary file beside the
-            // target, in a folder that is not the program's to clear whole.
-            Zorvan::RemoveLeftTemporariesOf(target_);
-        } else {
-            found_ = Found::LeftAlone;
-            why_ = errno == ENOENT ? "is a link to " + LinkText(path) + ", which does not exist"
-                                   : "is a link that cannot be followed (" + Cause(errno) + ")";
-        }
-    }
-    if (seen && found_ == Found::None) {
-        if (stat(target_.c_str(), &st) != 0) {
-            found_ = Found::LeftAlone;
-            why_ = "cannot be reached (" + Cause(errno) + ")";
-        } else if (!S_ISREG(st.st_mode)) {
-            found_ = Found::LeftAlone;
-            why_ = KindOf(st.st_mode);
-        } else {
-            mode_ = st.st_mode & 07777;
-            // The mode bits decide, so that a program run by the superuser
-            // respects them too; otherwise whether this user may write it.
-            readOnly_ = (st.st_mode & 0222) == 0 ||
-                        (access(target_.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS));
-        }
-    }
-    bool usable = false, mine = false;
     std::vector<uint8_t> saved = ram;
-    if (seen && found_ == Found::None) {
-        std::vector<uint8_t> bytes;
-        const Zorvan::ReadResult read = Zorvan::ReadFileBounded(target_, rule.largestFile, bytes);
-        const int error = errno;
-        if (read == Zorvan::ReadResult::Ok) {
-            usable = rule.judge(bytes, saved);
-            found_ = usable ? Found::Usable : Found::NotThisGame;
-            uint32_t writer = 0;
-            if (RecordedImage(RecordName(path_), bytes, writer)) {
-                mine = writer == image_;
-                othersSave_ = !mine;
-                owner_ = writer;
-            }
-        } else if (read != Zorvan::ReadResult::Missing) {
-            found_ = read == Zorvan::ReadResult::TooLarge ? Found::NotThisGame
-                     : read == Zorvan::ReadResult::NotAFile ? Found::LeftAlone
-                                                             : Found::Unreadable;
-            why_ = WhyUnread(target_, read, error);
-        }
-        if (found_ == Found::NotThisGame && why_.empty())
-            why_ = "is not a save of this game";
-        // A file that cannot be used and may not be written stays as it is.
-        if (readOnly_ && found_ != Found::Usable && found_ != Found::None)
-            found_ = Found::LeftAlone;
-    }
-    // The image's own file is its latest save, unless the record says the
-    // plain one is the image's and newer (an own file an earlier version
-    // left behind when the image took the plain name back).
-    bool loaded = false;
-    bool fromOwn = false;
-    if (ownState_ == Own::Whole && !(mine && NewerThan(target_, own_))) {
+    const Plain plain = LookAtPlain(saved);
+    // A writer killed part way left its temporary file beside a link's
+    // target, in a folder that is not the program's to clear whole.
+    if (plain.target != path_)
+        Zorvan::RemoveLeftTemporariesOf(plain.target);
+    if (plain.kind == Plain::Save || plain.kind == Plain::NotThisGame)
+        mode_ = plain.mode;
+    // A save that took the plain name and its record, whose own file a kill
+    // left behind: either will do, and the own file goes, so that no second
+    // name of the plain save outlives the session that made it.
+    if (ownState_ == Own::Whole && plain.kind == Plain::Save && plain.recorded && plain.writer == image_ &&
+        ownRam == saved && Zorvan::RemoveFile(own_))
+        ownState_ = Own::None;
+    // The image's own file, when whole, is its latest save: it exists only
+    // while the plain name could not take it.
+    bool loaded = false, fromOwn = false;
+    if (ownState_ == Own::Whole) {
         ram.swap(ownRam);
         loaded = fromOwn = true;
-        ownStart_ = ram;
-        // Another image's save at the plain name stays there until this
-        // game changes its memory; anything else there that may be written
-        // over is brought up to date.
-        pending_ = !othersSave_ && found_ != Found::LeftAlone && !readOnly_;
-    } else if (usable) {
+        // It goes to the plain name at shutdown, unless another image's
+        // save stands there, which stays until this game changes its memory.
+        pending_ = !(plain.recorded && plain.writer != image_);
+    } else if (plain.kind == Plain::Save) {
         ram.swap(saved);
         loaded = true;
     }
-    snapshot_ = ram;
-    if (ownState_ == Own::Damaged || ownState_ == Own::Blocked) {
-        note_ = "This image's own save " + own_ + " " + ownWhy_ + ". The game starts " +
-                (loaded ? "from " + path_ + " instead" : std::string("with empty save memory")) + "; " +
-                (ownState_ == Own::Damaged ? own_ + " is kept aside before the game's save replaces it."
-                                           : "the game's save is written to " + path_ + " only.");
-        return loaded;
+    // A game without a save under today's names goes on from the one an
+    // earlier version kept under another name (left there as it is).
+    const std::string &former = FormerSaveName();
+    if (!loaded && plain.kind == Plain::Missing && ownState_ == Own::None && !former.empty() &&
+        Zorvan::FolderOfPath(former) == Zorvan::FolderOfPath(path_)) {
+        std::vector<uint8_t> bytes, earlier = ram;
+        if (Zorvan::ReadFileBounded(former, rule.largestFile, bytes) == Zorvan::ReadResult::Ok &&
+            rule.judge(bytes, earlier)) {
+            ram.swap(earlier);
+            snapshot_ = ram;
+            pending_ = true;
+            note_ = SaveOpening("save", path_) + "the game starts from " + FileOnly(former) +
+                    ", where an earlier version kept its save; from now on its save is kept as " + FileOnly(path_) +
+                    ", and " + FileOnly(former) + " stays as it is.";
+            return true;
+        }
     }
-    if (fromOwn && found_ != Found::LeftAlone)
-        return true; // what stands at the plain name is dealt with when the game saves
-    if (loaded)
-        return true;
-    const std::string starts = fromOwn ? "The game starts from " + own_ : std::string("The game starts with empty save memory");
-    if (found_ == Found::NotThisGame && othersSave_)
-        note_ = "The battery file " + path_ + " " + why_ +
-                " (another image of the same name wrote it). " + starts + "; that save is kept as " +
-                ImageSaveName(path_, owner_) + " when the game's save replaces it.";
-    else if (found_ == Found::NotThisGame || found_ == Found::Unreadable)
-        note_ = "The battery file " + path_ + " " + why_ + ". " + starts +
-                "; the file is moved aside when the game's save replaces it.";
-    else if (found_ == Found::LeftAlone)
-        note_ = "The battery file " + path_ + " " + why_ + ". " + starts +
-                ", and the file is left alone: the game's save will not be written.";
+    snapshot_ = ram;
+    note_ = StartNote(plain, loaded, fromOwn);
     return loaded;
+}
+
+bool BatteryFile::NeedsWriting(const std::vector<uint8_t> &ram) const
+{
+    if (path_.empty() || !rule_)
+        return false;
+    // RAM the game left as it started holds nothing new: the files stay.
+    return pending_ || snapshot_.size() < ram.size() || !std::equal(ram.begin(), ram.end(), snapshot_.begin());
+}
+
+// First the save is made whole under the image's own name, so that from
+// here on no step can cost it. The own file it replaces, the save this
+// session went on from, is kept as the backup; an own file that is no save
+// is kept aside first; where nothing can be written at that name (a folder,
+// an immutable file) the save goes to the plain name alone.
+bool BatteryFile::WriteOwnFirst(const std::vector<uint8_t> &file)
+{
+    direct_ = ownState_ == Own::Blocked;
+    if (ownState_ == Own::Damaged) {
+        ownKeptAs_ = Zorvan::LinkAsDamaged(own_);
+        direct_ = ownKeptAs_.empty();
+    }
+    if (direct_)
+        return true;
+    std::vector<uint8_t> before;
+    const bool replaces = ownState_ == Own::Whole &&
+                          Zorvan::ReadFileBounded(own_, rule_->largestFile, before) == Zorvan::ReadResult::Ok &&
+                          before != file;
+    const std::string backup = replaces && !backupDone_ ? Zorvan::NameWith(path_, ".bak") : std::string();
+    const Zorvan::WriteResult wrote = Zorvan::WriteFileKeepingBackup(own_, file.data(), file.size(), mode_, backup);
+    if (wrote == Zorvan::WriteResult::Written) {
+        backupDone_ = backupDone_ || !backup.empty();
+        ownState_ = Own::Whole;
+        return true;
+    }
+    const int error = errno;
+    const std::string opening = SaveOpening("save", path_);
+    if (wrote == Zorvan::WriteResult::BackupNotMade) {
+        note_ = opening + "the save was not written: " + FileOnly(own_) +
+                ", the save the game started from, could "
+                "not first be kept as " +
+                FileOnly(backup) + " (" + Cause(error) + "); it is as it was.";
+        return false;
+    }
+    if (error == EROFS || (error == EACCES && access(Zorvan::FolderOfPath(own_).c_str(), W_OK) != 0)) {
+        note_ = opening + "the save was not written: the folder is read-only. Make the folder writable and the "
+                          "game's next save is written.";
+        return false;
+    }
+    if (error == EPERM || error == EACCES || error == EISDIR) {
+        direct_ = true; // the name itself refuses (an immutable file): the plain name alone
+        return true;
+    }
+    note_ = opening + "the save was not written: " + FileOnly(own_) + " could not be written (" + Cause(error) +
+            "); the files there are as they were.";
+    return false;
+}
+
+// What stands at the plain name is kept before the save replaces it:
+// another image's save under that image's own name, a save whose writer is
+// unknown under a name from its content, a file that is no save as
+// ".damaged", and this image's save as the backup.
+bool BatteryFile::KeepWhatPlainHolds(const Plain &plain, std::string &backup, std::string &told, std::string &why)
+{
+    const std::string name = FileOnly(path_);
+    const std::string bak = backupDone_ ? std::string() : Zorvan::NameWith(path_, ".bak");
+    if (plain.kind == Plain::Missing)
+        return true;
+    if (plain.kind == Plain::LeftAlone || plain.readOnly) {
+        why = name + " " + plain.why;
+        return false;
+    }
+    if (plain.kind == Plain::Save && plain.recorded && plain.writer == image_) {
+        backup = bak;
+        return true;
+    }
+    if (plain.recorded && plain.writer != image_)
+        return KeepOthersSave(plain, bak, backup, told, why);
+    if (plain.kind == Plain::Save)
+        return KeepUnknownSave(plain, bak, backup, told, why);
+    const std::string keptAs = Zorvan::LinkAsDamaged(plain.target);
+    if (keptAs.empty()) {
+        why = name + ", which " + plain.why + ", could not be moved aside (" + Cause(errno) + ")";
+        return false;
+    }
+    told =
+        SaveOpening("save", path_) + name + " " + plain.why + "; it has been moved aside as " + FileOnly(keptAs) + ".";
+    return true;
+}
+
+// Another image's save: kept under that image's own name, unless that file
+// is whole already (that image's latest, never replaced): the plain save is
+// then that image's older one, and this session's backup.
+bool BatteryFile::KeepOthersSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                                 std::string &why)
+{
+    const std::string name = FileOnly(path_), theirs = ImageSaveName(path_, plain.writer);
+    std::vector<uint8_t> kept;
+    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(theirs, rule_->largestFile, kept);
+    const bool whole = read == Zorvan::ReadResult::Ok || read == Zorvan::ReadResult::TooLarge;
+    const Kept result = KeepOthersFile(plain.target, theirs, whole);
+    if (result == Kept::Failed) {
+        why = name + ", the save of another game file of the same name, could not first be kept as " +
+              FileOnly(theirs) + " (" + Cause(errno) + ")";
+        return false;
+    }
+    if (result == Kept::Made)
+        told = SaveOpening("save", path_) + name + " held the save of another game file of the same name; it is now " +
+               "kept as " + FileOnly(theirs) + ", and that game goes on from it when it runs again.";
+    else
+        backup = bak;
+    return true;
+}
+
+// A save whose writer cannot be told: kept where no session replaces it,
+// besides being this session's backup.
+bool BatteryFile::KeepUnknownSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                                  std::string &why)
+{
+    const std::string name = FileOnly(path_);
+    std::string kept;
+    const Kept result = KeepUnknownFile(plain.target, path_, Crc32(plain.bytes), kept);
+    if (result == Kept::Failed) {
+        why = name + ", a save whose game file is not known, could not first be kept as " + FileOnly(kept) + " (" +
+              Cause(errno) + ")";
+        return false;
+    }
+    if (result == Kept::Made)
+        told = SaveOpening("save", path_) + name + " held a save whose game file is not known; it is now kept as " +
+               FileOnly(kept) + ", which no game replaces. To play on from it, copy it over " + name + ".";
+    backup = bak;
+    return true;
+}
+
+bool BatteryFile::PutAtPlain(const std::vector<uint8_t> &file, const Plain &plain, const std::string &backup,
+                             std::string &why)
+{
+    // Written afresh rather than given the own file's second name: a file
+    // shared by two names would let a program writing into the plain one in
+    // place (a copy command) change the own file too.
+    const Zorvan::WriteResult put =
+        Zorvan::WriteFileKeepingBackup(plain.target, file.data(), file.size(), mode_, backup);
+    if (put == Zorvan::WriteResult::Written) {
+        backupDone_ = backupDone_ || !backup.empty();
+        return true;
+    }
+    why = put == Zorvan::WriteResult::BackupNotMade
+              ? FileOnly(path_) + " could not first be kept as " + FileOnly(backup) + " (" + Cause(errno) + ")"
+              : FileOnly(path_) + " could not be replaced (" + Cause(errno) + ")";
+    return false;
 }
 
 bool BatteryFile::Save(const std::vector<uint8_t> &ram)
 {
     note_.clear();
-    if (path_.empty() || !rule_)
-        return true;
-    // RAM the game left as it started holds nothing new: the file stays.
-    if (!pending_ && snapshot_.size() >= ram.size() && std::equal(ram.begin(), ram.end(), snapshot_.begin()))
+    if (!NeedsWriting(ram))
         return true;
     pending_ = false;
-    const std::string notWritten = "The game's save was not written: the battery file " + path_;
-    if (found_ == Found::LeftAlone) {
-        note_ = notWritten + " " + why_ + ".";
-        return false;
-    }
-    if (readOnly_) {
-        note_ = notWritten + " is read-only.";
-        return false;
-    }
     std::vector<uint8_t> encoded;
     if (rule_->encode && !rule_->encode(ram, encoded)) {
-        note_ = notWritten + " could not be prepared.";
+        note_ = SaveOpening("save", path_) + "the save was not written: it could not be prepared.";
         return false;
     }
     const std::vector<uint8_t> &file = rule_->encode ? encoded : ram;
-    const std::string couldNot = "The battery file " + path_ + " could not be written (";
-    const std::string asItWas =
-        found_ == Found::None ? std::string("); no file was made.") : std::string("); the file there is as it was.");
-
-    // First the save is made whole under the image's own name, so that from
-    // here on no step can cost it. An own file that is no save is kept
-    // aside first; where nothing can be written at that name (a folder),
-    // the save goes to the plain name alone.
-    std::string ownKeptAs;
-    bool direct = ownState_ == Own::Blocked;
-    if (ownState_ == Own::Damaged) {
-        ownKeptAs = Zorvan::LinkAsDamaged(own_);
-        direct = ownKeptAs.empty();
-    }
-    if (!direct) {
-        if (Zorvan::WriteFileReplacing(own_, file, mode_)) {
-            ownState_ = Own::Whole;
-        } else if (errno == EPERM || errno == EACCES || errno == EISDIR) {
-            direct = true; // the name itself refuses (an immutable file): the plain name alone
-        } else {
-            note_ = couldNot + Cause(errno) + asItWas;
-            return false;
-        }
-    }
-
+    if (!WriteOwnFirst(file))
+        return false;
     // What stands at the plain name is judged now, under the folder's lock,
     // not from what the game saw when it started.
     Zorvan::FolderLock lock(Zorvan::FolderOfPath(path_));
-    if (lock.Busy()) {
-        if (direct) {
-            note_ = notWritten + " is being written by another program at the moment.";
-            return false;
-        }
-        return KeptOnly(ram, "another program is writing the save of a game of this name at the moment");
-    }
-    std::vector<uint8_t> there;
-    const Zorvan::ReadResult read = Zorvan::ReadFileBounded(target_, rule_->largestFile, there);
-    const int readError = errno;
-    std::string keptAs, keptOthers, backup;
-    uint32_t writer = 0;
-    if (read == Zorvan::ReadResult::NotAFile) {
-        const std::string why = WhyUnread(target_, read, readError);
-        if (direct) {
-            note_ = notWritten + " " + why + ".";
-            return false;
-        }
-        return KeptOnly(ram, "it " + why);
-    } else if (read == Zorvan::ReadResult::Ok && RecordedImage(RecordName(path_), there, writer) &&
-               writer != image_) {
-        // Another image's save: kept under that image's own name, unless
-        // that file is already as new (a save of that image cut short after
-        // it had put its own file in place).
-        const std::string theirs = ImageSaveName(path_, writer);
-        std::vector<uint8_t> kept;
-        const Zorvan::ReadResult keptRead = Zorvan::ReadFileBounded(theirs, rule_->largestFile, kept);
-        const bool keptWhole = keptRead == Zorvan::ReadResult::Ok || keptRead == Zorvan::ReadResult::TooLarge;
-        if (!keptWhole || NewerThan(target_, theirs)) {
-            // A name free now takes the save only while it stays free: that
-            // image's own save may be written there (outside the lock) at
-            // any moment, and is never replaced.
-            const bool first = !Exists(theirs);
-            const bool cleared = keptWhole || first || !Zorvan::LinkAsDamaged(theirs).empty();
-            bool made = false, kept = false;
-            if (cleared && first) {
-                made = Zorvan::LinkAsNew(target_, theirs);
-                kept = made || errno == EEXIST;
-            } else if (cleared) {
-                kept = Zorvan::KeepBackup(target_, theirs);
-            }
-            if (!kept) {
-                const std::string why = "which another image of the same name wrote, could not first be kept as " +
-                                        theirs + " (" + Cause(errno) + ")";
-                if (direct) {
-                    note_ = notWritten + ", " + why + "; it is as it was.";
-                    return false;
-                }
-                return KeptOnly(ram, "the save there, " + why);
-            }
-            // Told once: a later session only brings that image's file up to date.
-            if (made)
-                keptOthers = theirs;
-        }
-    } else if (read != Zorvan::ReadResult::Missing) {
-        std::vector<uint8_t> probe = snapshot_;
-        const bool usable = read == Zorvan::ReadResult::Ok && rule_->judge(there, probe);
-        if (usable && !direct && !ownStart_.empty() && probe != ownStart_ &&
-            !(RecordedImage(RecordName(path_), there, writer) && writer == image_)) {
-            // A save without a record (its record damaged, say) that this
-            // game did not go on from: whose it is cannot be told, so it
-            // stays where its image finds it.
-            return KeptOnly(ram, "the save there has no record of the image that wrote it, and this game did not "
-                                 "go on from it");
-        }
-        if (usable) {
-            // This image's save, or one without a record: kept once a session.
-            if (!backupDone_)
-                backup = Zorvan::NameWith(path_, ".bak");
-        } else {
-            keptAs = Zorvan::LinkAsDamaged(target_);
-            if (keptAs.empty()) {
-                const std::string why = "which " + (read == Zorvan::ReadResult::Ok ? std::string("is not a save of this game")
-                                                                                   : WhyUnread(target_, read, readError)) +
-                                        ", could not be kept aside (" + Cause(errno) + ")";
-                if (direct) {
-                    note_ = notWritten + ", " + why + "; it is as it was.";
-                    return false;
-                }
-                return KeptOnly(ram, "the file there, " + why);
-            }
-        }
-    }
-
-    const Zorvan::WriteResult put = direct ? Zorvan::WriteFileKeepingBackup(target_, file.data(), file.size(), mode_, backup)
-                                           : Zorvan::PutInPlace(own_, target_, backup);
-    if (put != Zorvan::WriteResult::Written) {
-        const int error = errno;
-        // The file is still at its name: a second name made for it now goes
-        // again (so the user is told of it when it is made for good).
-        if (!keptAs.empty())
-            Zorvan::RemoveFile(keptAs);
-        if (!keptOthers.empty())
-            Zorvan::RemoveFile(keptOthers);
-        const std::string why = put == Zorvan::WriteResult::BackupNotMade
-                                    ? "it could not first be kept as " + backup + " (" + Cause(error) + ")"
-                                    : "it could not be replaced (" + Cause(error) + ")";
-        if (!direct)
-            return KeptOnly(ram, why);
-        note_ = put == Zorvan::WriteResult::BackupNotMade ? notWritten + ": " + why + "; it is as it was."
-                                                          : couldNot + Cause(error) + asItWas;
+    if (lock.Busy())
+        return KeptOnly(ram, "another game is saving in this folder at the moment");
+    std::vector<uint8_t> probe = snapshot_;
+    const Plain plain = LookAtPlain(probe);
+    std::string backup, told, why;
+    if (!KeepWhatPlainHolds(plain, backup, told, why) || !PutAtPlain(file, plain, backup, why)) {
+        // A copy made now of what stands there stays (it is whole), and is
+        // told of with the rest.
+        KeptOnly(ram, why);
+        note_ = told + (told.empty() ? "" : " ") + note_;
         return false;
     }
     // The record goes after the save: until it names the new save, the
     // image's own file (removed only once it does) is what the image finds.
     const bool recorded = WriteRecord(file);
-    if (recorded && !direct)
+    if (recorded && !direct_) {
         Zorvan::RemoveFile(own_);
-    if (!keptAs.empty())
-        note_ = "The battery file " + path_ + " " + (why_.empty() ? std::string("is not a save of this game") : why_) +
-                "; it has been moved aside as " + keptAs + ".";
-    if (!keptOthers.empty())
-        note_ = "The battery file " + path_ +
-                " held the save of another image of the same name; that save is now kept as " + keptOthers +
-                ", and that image goes on from it when it runs again.";
-    if (!ownKeptAs.empty())
-        note_ += std::string(note_.empty() ? "" : " ") + "This image's own save " + own_ + " " + ownWhy_ +
-                 "; it has been moved aside as " + ownKeptAs + ".";
-    if (!recorded && !direct)
-        note_ += std::string(note_.empty() ? "" : " ") + "The save's record " + RecordName(path_) +
-                 " could not be written; the save is kept as " + own_ + " too.";
-    // From here on the file is this game's save.
-    ownStart_.clear();
-    found_ = Found::Usable;
-    othersSave_ = false;
-    backupDone_ = true;
-    if (recorded && !direct)
         ownState_ = Own::None;
+    }
+    note_ = told;
+    if (!ownKeptAs_.empty())
+        note_ += std::string(note_.empty() ? "" : " ") + SaveOpening("save", path_) + FileOnly(own_) + " " + ownWhy_ +
+                 "; it has been moved aside as " + FileOnly(ownKeptAs_) + ".";
+    if (!recorded && !direct_)
+        note_ += std::string(note_.empty() ? "" : " ") + SaveOpening("save", path_) + FileOnly(RecordName(path_)) +
+                 ", which says which game file saved it, could not be written; the save is also kept as " +
+                 FileOnly(own_) + ".";
+    ownKeptAs_.clear();
     snapshot_ = ram;
     return true;
 }

@@ -17,16 +17,18 @@
 // Two images of one file name share the save's name. Each save is written
 // first under the image's own name "<game>.<image's CRC>.save" and only then
 // put at the plain name, with "<name>.owner" (the CRC-32 of the image and of
-// the save) written beside it; the own file goes once both are in place. An
-// image's own file, when whole, is its latest save (unless the record says
-// the plain save is the image's and newer), so a program killed or a disk
-// that fills at any step leaves every image's latest save in a file it
-// finds. What to keep is decided under the folder's lock at the moment of
+// the save) written beside it; the own file goes once both are in place, so
+// it exists only while the plain name could not take the save, and when
+// whole it is the image's latest save. No choice is made from a file's
+// time. What to keep is decided under the folder's lock at the moment of
 // writing, from the files as they are then: another image's save at the
-// plain name is kept under that image's own name first, unless that image's
-// own file is already as new. A save without a record, or changed since its
-// record was written, is used as any save is: the record only ever keeps a
-// save, never refuses one.
+// plain name is kept under that image's own name (unless that image's own
+// file is whole: its latest, never replaced), a save whose writer is
+// unknown (no record, or one of other bytes) under a name from its content,
+// and the save this session replaces, under whichever name it stood, as
+// "<name>.bak". A plain name that must be left alone (read-only, no file,
+// a dangling link) leaves the save under the image's own name, which the
+// next session goes on from.
 #pragma once
 
 #include <cstddef>
@@ -80,40 +82,55 @@ public:
     static std::string ImageSaveName(const std::string &path, uint32_t image);
 
 private:
-    enum class Found { None, Usable, NotThisGame, Unreadable, LeftAlone };
+    // What stands at the plain name, judged at start and again under the
+    // folder's lock when the game saves.
+    struct Plain {
+        enum Kind { Missing, Save, NotThisGame, Unreadable, LeftAlone } kind = Missing;
+        std::string target; // where a write goes: the link's target, or the name
+        bool readOnly = false;
+        unsigned mode = 0644;
+        std::string why;            // why it cannot be used or written
+        std::vector<uint8_t> bytes; // its bytes, when read
+        bool recorded = false;      // the record names its writer
+        uint32_t writer = 0;
+    };
     // The image's own kept file: none, a whole save, a file that is no save
     // of this game (kept aside before it is replaced), or a name nothing can
     // be written over (a folder).
     enum class Own { None, Whole, Damaged, Blocked };
 
+    Plain LookAtPlain(std::vector<uint8_t> &ram) const;
     void LookAtOwn(std::vector<uint8_t> &ram);
+    std::string StartNote(const Plain &plain, bool loaded, bool fromOwn) const;
+    // The steps of Save, in order.
+    bool NeedsWriting(const std::vector<uint8_t> &ram) const;
+    bool WriteOwnFirst(const std::vector<uint8_t> &file);
+    bool KeepWhatPlainHolds(const Plain &plain, std::string &backup, std::string &told, std::string &why);
+    bool KeepOthersSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                        std::string &why);
+    bool KeepUnknownSave(const Plain &plain, const std::string &bak, std::string &backup, std::string &told,
+                         std::string &why);
+    bool PutAtPlain(const std::vector<uint8_t> &file, const Plain &plain, const std::string &backup, std::string &why);
     bool WriteRecord(const std::vector<uint8_t> &save);
-    // Ends a save that is whole under the image's own name only.
+    // Ends a save that the plain name could not take: kept under the
+    // image's own name (told), or, where that name is blocked, not written.
     bool KeptOnly(const std::vector<uint8_t> &ram, const std::string &why);
 
-    std::string path_;   // the save's name
-    std::string target_; // where a write goes: the link's target, or path_
+    std::string path_; // the save's name
     const BatteryRule *rule_ = nullptr;
     uint32_t image_ = 0; // the running game's image
     std::vector<uint8_t> snapshot_;
-    Found found_ = Found::None;
-    bool readOnly_ = false;
     bool backupDone_ = false;
-    // The save at path_ was written by the image owner_ (not this one).
-    bool othersSave_ = false;
-    uint32_t owner_ = 0;
     std::string own_; // the image's own kept file
     Own ownState_ = Own::None;
+    std::string ownWhy_;    // why that file cannot be used
+    std::string ownKeptAs_; // where a damaged own file was moved aside
+    // The own file's name takes no save this time: the plain name alone.
+    bool direct_ = false;
     // The game started from its own file, which is not at the plain name
     // yet: it goes there at shutdown even when nothing changed.
     bool pending_ = false;
-    // The memory the game started with when it came from its own file: a
-    // save at the plain name without a record that holds anything else is
-    // some image's of this name, which cannot be told, and is not replaced.
-    std::vector<uint8_t> ownStart_;
-    std::string ownWhy_; // why that file cannot be used
     unsigned mode_ = 0644;
-    std::string why_; // why the file found at start cannot be used
     std::string note_;
 };
 

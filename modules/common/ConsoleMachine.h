@@ -21,9 +21,10 @@ struct ConsoleMachine {
     // Runs one emulated frame; 0 when the machine was told to quit.
     int (*runFrame)();
     // The state-file writer and reader; false when the file could not be
-    // written or was refused. A refused file's reason is one of the shared
-    // wordings (common/zorvan/Refusal.h).
-    bool (*writeState)(char const *path);
+    // written or was refused, with the reason (a clause the glue's one
+    // message for all consoles goes on with). A refused file's reason is one
+    // of the shared wordings (common/zorvan/Refusal.h).
+    bool (*writeState)(char const *path, std::string &reason);
     bool (*readState)(char const *path, std::string &reason);
     // The CRC-32 of the running game's image, and the reader of the record
     // of the image a state file was saved from (its header only): true with

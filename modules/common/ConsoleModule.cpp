@@ -7,12 +7,14 @@
 #include "engine/BaseVideo.h"
 #include "engine/Engine.h"
 #include "modules/common/ConsoleRowsPage.h"
+#include "modules/common/KeptFiles.h"
 #include "modules/common/ModuleMessages.h"
 #include "modules/common/StateSlots.h"
 #include "platform/ondrel/Input.h"
 #include "ui/propertytree/SettingsPage.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -118,6 +120,9 @@ bool ConsoleModule::OpenRom(Zorvan::String path)
         m_sound->Open(m_settings.GetInt(L"SoundRate"), 8, false);
     *m_machine.quitFlag = 0;
     *m_machine.saveName = static_cast<char const *>(GetSaveName());
+    ConsoleFiles::SetGameFileName(ourEngine ? static_cast<char const *>(ourEngine->GetFileName())
+                                            : static_cast<char const *>(path));
+    ConsoleFiles::SetFormerSaveName(static_cast<char const *>(GetFormerSaveName()));
     // Saves cut short by a kill leave their temporary files; those of
     // programs no longer running are cleared from the save folder (the
     // states' too) before the game runs.
@@ -164,6 +169,19 @@ void ConsoleModule::Close()
         m_video->Close();
 }
 
+std::string ConsoleModule::StateUnderFormerName(int slot)
+{
+    // Only where the slot has nothing under today's names.
+    std::string const former = static_cast<char const *>(GetFormerStateName(slot));
+    std::string const today = static_cast<char const *>(GetStateName(slot));
+    std::error_code error;
+    if (former.empty() || std::filesystem::exists(today, error) ||
+        (KeepsSlotsApart() &&
+         std::filesystem::exists(ConsoleFiles::ImageStateName(today, m_machine.imageCrc()), error)))
+        return std::string();
+    return std::filesystem::is_regular_file(former, error) ? former : std::string();
+}
+
 bool ConsoleModule::KeepsSlotsApart() const
 {
     return m_machineStarted && m_machine.imageCrc && m_machine.stateImage;
@@ -176,8 +194,9 @@ bool ConsoleModule::CheckState()
         return any;
     uint32_t const image = m_machine.imageCrc();
     for (int slot = 1; slot <= kStateSlots; ++slot)
-        m_stateExists[slot - 1] = ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image,
-                                                              m_machine.stateImage);
+        m_stateExists[slot - 1] =
+            ConsoleFiles::SlotHasState(static_cast<char const *>(GetStateName(slot)), image, m_machine.stateImage) ||
+            !StateUnderFormerName(slot).empty();
     return std::find(std::begin(m_stateExists), std::end(m_stateExists), 1) != std::end(m_stateExists);
 }
 
@@ -188,14 +207,18 @@ bool ConsoleModule::SaveState(int slot)
     ourEngine->Pause();
     std::string const name = static_cast<char const *>(GetStateName(slot));
     bool written = false;
-    if (KeepsSlotsApart()) {
-        std::string note;
+    std::string note, why;
+    if (KeepsSlotsApart())
         written = ConsoleFiles::WriteStateSlot(name, m_machine.imageCrc(), m_machine.stateImage, m_machine.writeState,
-                                               note);
-        TellUser(note);
-    } else {
-        written = m_machine.writeState(name.c_str());
-    }
+                                               note, why);
+    else
+        written = m_machine.writeState(name.c_str(), why);
+    // One wording for every console: the slot the player chose, the game,
+    // the reason; a state kept under the image's own name says so itself.
+    if (!written && note.empty())
+        note = "Saved game " + std::to_string(slot) + " of " + ConsoleFiles::GameFileName() + " was not saved" +
+               (why.empty() ? std::string(".") : ": " + why + ".") + " What the slot held before is as it was.";
+    TellUser(note);
     CheckState();
     ourEngine->Resume();
     return written && HasState(slot);
@@ -210,6 +233,8 @@ bool ConsoleModule::LoadState(int slot)
     std::string name = static_cast<char const *>(GetStateName(slot));
     if (KeepsSlotsApart())
         name = ConsoleFiles::StateToLoad(name, m_machine.imageCrc(), m_machine.stateImage);
+    if (std::string const former = StateUnderFormerName(slot); !former.empty())
+        name = former;
     std::string reason;
     if (m_machine.readState(name.c_str(), reason))
         return true;

@@ -125,6 +125,10 @@ protected:
 private:
     // A game runs whose console records the image in its states.
     bool KeepsSlotsApart() const;
+    // The slot's state under the name an earlier version gave it (a
+    // compressed game's), when the slot has none under today's: loaded
+    // from there, never changed; empty otherwise.
+    std::string StateUnderFormerName(int slot);
 
     std::unique_ptr<SettingsPage> m_page;
     // The machine started since the last shutdown.

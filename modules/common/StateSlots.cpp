@@ -2,6 +2,7 @@
 
 #include "common/zorvan/SafeFile.h"
 #include "modules/common/BatteryFile.h"
+#include "modules/common/KeptFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,10 +72,13 @@ bool SlotHasState(const std::string &path, uint32_t image, StateRecordReader rea
     return read(path.c_str(), owner) ? owner == image : Exists(path);
 }
 
+std::string WriteFailure() { return "it could not be written (" + std::string(std::strerror(errno)) + ")"; }
+
 bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader read, StateWriter write,
-                    std::string &note)
+                    std::string &note, std::string &why)
 {
     note.clear();
+    why.clear();
     // First the state is made whole under the image's own name. An own file
     // that is not the image's state is kept aside first; where nothing can
     // be written at that name (a folder), the state goes to the plain name.
@@ -87,66 +91,64 @@ bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader r
         ownKeptAs = Zorvan::LinkAsDamaged(own);
         direct = ownKeptAs.empty();
     }
-    if (!direct && !write(own.c_str()))
+    if (!direct && !write(own.c_str(), why))
         return false;
-    auto keptOnly = [&](const std::string &why) {
-        note = "The state could not be saved to " + path + " (" + why + "); it is kept as " + own +
-               " instead, and loads from there.";
+    const std::string opening = SaveOpening("state", path);
+    auto keptOnly = [&](const std::string &cause) {
+        if (direct) {
+            why = cause;
+            return false;
+        }
+        note = opening + cause + ", so the state is kept as " + FileOnly(own) +
+               " and loads from there; a later save to the slot puts it at " + FileOnly(path) + ".";
         return false; // not written at its name, which is as it was
     };
 
     // What stands at the plain name is judged now, under the folder's lock.
     Zorvan::FolderLock lock(Zorvan::FolderOfPath(path));
-    if (lock.Busy()) {
-        if (direct) {
-            note = "The state could not be saved to " + path + ": another program is writing a state there.";
-            return false;
-        }
-        return keptOnly("another program is writing a state there at the moment");
-    }
+    if (lock.Busy())
+        return keptOnly("another game is saving in this folder at the moment");
     std::string kept;
     if (read(path.c_str(), owner) && owner != image) {
         const std::string theirs = ImageStateName(path, owner);
         uint32_t keptOwner = 0;
-        if (!(read(theirs.c_str(), keptOwner) && keptOwner == owner)) {
-            // A name free now takes the state only while it stays free: that
-            // image's own state may be written there (outside the lock).
-            const bool first = !Exists(theirs);
-            bool made = false, keptThere = false;
-            if (first) {
-                made = Zorvan::LinkAsNew(path, theirs);
-                keptThere = made || errno == EEXIST;
-            } else if (!Zorvan::LinkAsDamaged(theirs).empty()) {
-                keptThere = Zorvan::KeepBackup(path, theirs);
-            }
-            if (!keptThere) {
-                const std::string why = "the state there, which another image of the same name saved, could not "
-                                        "first be kept as " + theirs + " (" + std::strerror(errno) + ")";
-                if (!direct) 
-                    return keptOnly(why);
-                note = "The state could not be saved to " + path + ": " + why + "; it is as it was.";
-                return false;
-            }
-            if (made)
-                kept = theirs;
-        }
+        const bool whole = read(theirs.c_str(), keptOwner) && keptOwner == owner;
+        const Kept result = KeepOthersFile(path, theirs, whole);
+        if (result == Kept::Failed)
+            return keptOnly(FileOnly(path) +
+                            ", the state of another game file of the same name, could not first be "
+                            "kept as " +
+                            FileOnly(theirs) + " (" + std::strerror(errno) + ")");
+        if (result == Kept::Made)
+            kept = theirs;
     }
-    if (direct ? !write(path.c_str()) : Zorvan::PutInPlace(own, path, "") != Zorvan::WriteResult::Written) {
-        const std::string why = "it could not be put in place (" + std::string(std::strerror(errno)) + ")";
+    // A copy rather than the own file's second name: a file shared by two
+    // names would let a program writing into the slot in place change the
+    // own file too.
+    bool placed = false;
+    std::vector<uint8_t> bytes;
+    if (direct)
+        placed = write(path.c_str(), why);
+    else if (Zorvan::ReadFileBounded(own, size_t(1) << 26, bytes) == Zorvan::ReadResult::Ok &&
+             Zorvan::WriteFileReplacing(path, bytes))
+        placed = true;
+    else
+        why = FileOnly(path) + " could not be replaced (" + std::strerror(errno) + ")";
+    if (!placed) {
         // The other's state is still at its name: its second name goes again
         // (so the user is told of it when it is made for good).
         if (!kept.empty())
             Zorvan::RemoveFile(kept);
-        return direct ? false : keptOnly(why);
+        return keptOnly(why);
     }
     if (!direct)
         Zorvan::RemoveFile(own);
     if (!kept.empty())
-        note = "The state file " + path + " held a state of another image of the same name; that state is now kept "
-               "as " + kept + ", and that image loads it from there.";
+        note = opening + FileOnly(path) + " held a state of another game file of the same name; it is now kept as " +
+               FileOnly(kept) + ", and that game loads it from there.";
     if (!ownKeptAs.empty())
-        note += std::string(note.empty() ? "" : " ") + "The file " + own + " was not a state of this image; it has "
-                "been moved aside as " + ownKeptAs + ".";
+        note += std::string(note.empty() ? "" : " ") + opening + FileOnly(own) +
+                " was not a state of this game; it has been moved aside as " + FileOnly(ownKeptAs) + ".";
     return true;
 }
 

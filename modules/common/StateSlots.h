@@ -24,8 +24,11 @@ namespace ConsoleFiles {
 // false when the file holds no record (an older state, no state of this
 // console, no readable file).
 using StateRecordReader = bool (*)(char const *path, uint32_t &image);
-// A console's state writer: true when the whole state took the name path.
-using StateWriter = bool (*)(char const *path);
+// A console's state writer: true when the whole state took the name path;
+// else false with the reason, a clause ("it could not be written (...)").
+using StateWriter = bool (*)(char const *path, std::string &reason);
+// The reason a writer gives when its write failed: the cause from errno.
+std::string WriteFailure();
 
 // The record in a state header as every console's carries it: the format's
 // five magic bytes, the image's CRC-32 at bytes 8-11 (little-endian) and at
@@ -51,11 +54,12 @@ bool SlotHasState(const std::string &path, uint32_t image, StateRecordReader rea
 
 // Writes the image's state to the slot named path with write, keeping
 // another image's state found there under that image's name. False when
-// the state was not written at path, which is then as it was (the state may
-// still have been kept under the image's own name: note then says so).
+// the state was not written at path, which is then as it was: note says so
+// when the state was still kept under the image's own name (it loads from
+// there), else why has the reason, for the caller's message naming the slot.
 // note gets what the user must hear (empty: nothing): a state newly kept,
 // with both names, or why the state stayed under the image's own name.
 bool WriteStateSlot(const std::string &path, uint32_t image, StateRecordReader read, StateWriter write,
-                    std::string &note);
+                    std::string &note, std::string &why);
 
 } // namespace ConsoleFiles

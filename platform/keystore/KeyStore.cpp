@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -175,13 +176,25 @@ int KeyStore::LockWriters()
     int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(fd);
-            return -1;
+    // Another program changes its settings in milliseconds: two seconds is
+    // one that stopped holding the lock, and the change is given up then
+    // (as a save is) rather than holding this program up without end.
+    for (int tries = 0;; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (errno == EWOULDBLOCK && tries >= 200) {
+            Zorvan::printConsole("The settings in %s were not saved: another program has held them for over two "
+                                 "seconds. Close the other program and change the setting again.\n",
+                                 path_.c_str());
+            break;
         }
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
-    return fd;
+    close(fd);
+    return -1;
 }
 
 bool KeyStore::WriteFile()

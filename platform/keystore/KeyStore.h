@@ -12,7 +12,9 @@
 // so a process killed at any moment leaves either the old or the new content.
 // Writers of several processes take turns through an advisory lock on
 // "keystore.dat.lock" and re-read the file before they change it, so no
-// process overwrites what another wrote in the meantime.
+// process overwrites what another wrote in the meantime. A lock held for
+// more than two seconds (a program stopped while holding it) is not waited
+// for longer: the change is not made, and the console line says so.
 //
 // Opening a key and every change re-read the file; other accesses re-read it
 // when it was replaced since it was read (its inode, size and time stamp), so
@@ -114,6 +116,8 @@ private:
     // The names of the subkeys or values (Member) of the key at the path.
     template <auto Member> std::vector<std::string> NamesIn(std::string_view path);
     bool WriteFile();
+    // The writers' lock (its descriptor), waited for at most two seconds;
+    // -1 when it cannot be had, told on the console when it is held.
     int LockWriters();
 
     std::string path_;

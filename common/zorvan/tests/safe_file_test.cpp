@@ -260,10 +260,10 @@ TEST_F(SafeFileTest, ABackupKeepsTheFileAsItWas)
     EXPECT_TRUE(Temporaries().empty());
 }
 
-// The backup is taken only once the new file is in place: whatever keeps
-// the write from happening leaves the file and an older backup as they
-// were, and a backup that cannot take its name leaves the old file in
-// place. No temporary file is left either way.
+// The backup is taken only once the new file is written whole: whatever
+// keeps the new file from being written leaves the file and an older backup
+// as they were, and a backup that cannot take its name leaves the old file
+// in place. No temporary file is left either way.
 TEST_F(SafeFileTest, ABackupIsTakenOnlyOnceTheNewFileIsInPlace)
 {
     fs::path const file = dir / "game.sav", backup = dir / "game.sav.bak";
@@ -282,8 +282,10 @@ TEST_F(SafeFileTest, ABackupIsTakenOnlyOnceTheNewFileIsInPlace)
         {"the temporary name taken", true,
          [](fs::path const &f, fs::path const &) { return fs::create_directory(NextTemporaryNameOf(f.string())); },
          WriteResult::NotWritten, "old", "older"},
+        // The backup takes its name before the new file takes the file's:
+        // a file that refuses to be replaced has its backup all the same.
         {"the file immutable", true, [](fs::path const &f, fs::path const &) { return SetImmutable(f, true); },
-         WriteResult::NotWritten, "old", "older"},
+         WriteResult::NotWritten, "old", "old"},
         {"a folder at the backup's name", true,
          [](fs::path const &, fs::path const &b) {
              fs::remove(b);

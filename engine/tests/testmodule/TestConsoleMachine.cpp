@@ -80,11 +80,13 @@ int RunFrame()
     return quitFlag || (quitAfter > 0 && frame >= quitAfter) ? 0 : 1;
 }
 
-bool WriteState(char const *path)
+bool WriteState(char const *path, std::string &reason)
 {
     Log(std::string("writeState ") + path);
-    if (failStateWrites)
+    if (failStateWrites) {
+        reason = "it could not be written (No space left on device)";
         return false;
+    }
     std::ofstream out(path);
     out << "frame " << frame << "\n";
     return static_cast<bool>(out);

@@ -135,7 +135,7 @@ bool SaveStateFile(const std::string &name, std::string *reason)
     out.raw(VdpMemory, VramSize + ColourRamSize);
 
     if (!Zorvan::WriteFileReplacing(name, out.bytes()))
-        return Zorvan::stateNotSaved(name, "it could not be written", reason);
+        return Zorvan::stateNotSaved(name, ConsoleFiles::WriteFailure().c_str(), reason);
     return true;
 }
 

@@ -19,11 +19,6 @@ constexpr ConsoleGlue::ExtensionText kExtensions[] = {
 // The battery file name the glue hands over.
 std::string saveName;
 
-Zorvan::String Wide(std::string const &text)
-{
-    return Zorvan::String(text.c_str());
-}
-
 bool Start(char const *path)
 {
     BatteryFileName = saveName;
@@ -47,14 +42,7 @@ int RunFrame()
     return QuitFlag ? 0 : MachineRunFrame();
 }
 
-bool WriteState(char const *path)
-{
-    std::string reason;
-    if (SaveStateFile(path, &reason))
-        return true;
-    ConsoleGlue::TellUser(L"The state could not be saved to " + Zorvan::String(path) + L": " + Wide(reason));
-    return false;
-}
+bool WriteState(char const *path, std::string &reason) { return SaveStateFile(path, &reason); }
 
 bool ReadState(char const *path, std::string &reason)
 {

@@ -193,7 +193,7 @@ bool SaveStateFile(const std::string &name, std::string *reason)
     WriteHardwareBlock(out);
     WriteMachineBlocks(out);
     if (out.size() != StateSizeForCartridge() || !Zorvan::WriteFileReplacing(name, out.bytes()))
-        return Zorvan::stateNotSaved(name, "it could not be written", reason);
+        return Zorvan::stateNotSaved(name, ConsoleFiles::WriteFailure().c_str(), reason);
     return true;
 }
 

@@ -47,13 +47,7 @@ int RunFrame()
     return Cpu6502RunFrame(Cpu);
 }
 
-bool WriteState(char const *path)
-{
-    if (SaveStateFile(path))
-        return true;
-    ConsoleGlue::TellUser(L"The state could not be saved to " + Zorvan::String(path) + L"; the old file is kept.");
-    return false;
-}
+bool WriteState(char const *path, std::string &reason) { return SaveStateFile(path, &reason); }
 
 bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason); }
 

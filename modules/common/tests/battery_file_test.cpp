@@ -6,8 +6,10 @@
 //   save=9   a save without a record (written before records were kept)
 //   X=1      the save of image X kept under X's own name, holding 1s
 //   bak=1    the backup; damaged=7 a file kept aside as no save
+//   unknown=9 a save whose writer is unknown, kept by its content's CRC
 // Any other name (a temporary file left behind) shows as itself.
 #include "modules/common/BatteryFile.h"
+#include "modules/common/KeptFiles.h"
 #include "modules/common/StateSlots.h"
 
 #include "common/zorvan/SafeFile.h"
@@ -129,6 +131,8 @@ protected:
                 continue; // told with the save
             else if (labels.count(name))
                 tokens.push_back(labels[name] + "=" + FillOf(ReadAll(entry.path())));
+            else if (name.rfind(path + ".", 0) == 0 && name.size() == path.size() + 9)
+                tokens.push_back("unknown=" + FillOf(ReadAll(entry.path()))); // kept by its content's CRC
             else
                 tokens.push_back(entry.path().filename().string());
         }
@@ -217,37 +221,43 @@ const auto kNothing = [](const fs::path &, const fs::path &) {};
 const std::vector<Session> kLongNameSessions = {
     {'X', 0, 1, Fault::None, "save=1X", ""},
     {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-    {'Y', 2, 3, Fault::None, "X=2 bak=1 save=3Y", "held the save of another image"},
-    // X's own file goes once its save is at the plain name again.
-    {'X', 2, 4, Fault::None, "Y=3 bak=1 save=4X", "held the save of another image"},
+    {'Y', 2, 3, Fault::None, "X=2 bak=1 save=3Y", "held the save of another game file"},
+    // X's own file goes once its save is at the plain name again; the save
+    // it replaced (under X's own name) is the backup.
+    {'X', 2, 4, Fault::None, "Y=3 bak=2 save=4X", "held the save of another game file"},
 };
+
+const char kUnknown[] = "held a save whose game file is not known; it is now kept as game.save.";
 
 const Case kCases[] = {
     // Each image goes on from its own save; the save of the other is kept
     // under its image's name before anything replaces it, and the user
-    // hears of each such file once.
+    // hears of each such file once. The save a session replaces, under
+    // whichever name it stood, is the backup.
     {"two images of one name played in turn",
      0,
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
-         // Y has no save of its own: it starts from the one there, as any game does.
-         {'Y', 1, 2, Fault::None, "X=1 save=2Y", "held the save of another image"},
+         // Y has no save of its own: it starts from the one there, as any
+         // game does, and is told so.
+         {'Y', 1, 2, Fault::None, "X=1 save=2Y", "so it starts from game.save, the save of another game file"},
          // Each image's own file goes once its save is at the plain name,
          // so the user hears of each keeping.
-         {'X', 1, 3, Fault::None, "Y=2 save=3X", "held the save of another image"},
-         {'Y', 2, 4, Fault::None, "X=3 save=4Y", "held the save of another image"},
-         {'X', 3, 5, Fault::None, "Y=4 save=5X", "held the save of another image"},
+         {'X', 1, 3, Fault::None, "Y=2 bak=1 save=3X", "held the save of another game file"},
+         {'Y', 2, 4, Fault::None, "X=3 bak=2 save=4Y", "held the save of another game file"},
+         {'X', 3, 5, Fault::None, "Y=4 bak=3 save=5X", "held the save of another game file"},
      }},
-    // A save written before records were kept is used and backed up as
-    // ever; from its first replacement on, the images are told apart.
+    // A save written before records were kept is used, and kept where no
+    // session replaces it (its writer is unknown); from its first
+    // replacement on, the images are told apart.
     {"a save without a record",
      0,
      [](const fs::path &save, const fs::path &) { WriteAll(save, Filled(9)); },
      {
-         {'Y', 9, 2, Fault::None, "bak=9 save=2Y", ""},
-         {'X', 2, 3, Fault::None, "Y=2 bak=9 save=3X", "held the save of another image"},
-         {'Y', 2, 4, Fault::None, "X=3 bak=9 save=4Y", "held the save of another image"},
+         {'Y', 9, 2, Fault::None, "bak=9 save=2Y unknown=9", kUnknown},
+         {'X', 2, 3, Fault::None, "Y=2 bak=9 save=3X unknown=9", "held the save of another game file"},
+         {'Y', 2, 4, Fault::None, "X=3 bak=2 save=4Y unknown=9", "held the save of another game file"},
      }},
     // An image that only reads the other's save leaves every file alone.
     {"an image that changes nothing",
@@ -255,7 +265,7 @@ const Case kCases[] = {
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
-         {'Y', 1, 0, Fault::None, "save=1X", ""},
+         {'Y', 1, 0, Fault::None, "save=1X", "so it starts from game.save"},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
      }},
     // Another game's save cannot be used at all, and is still kept under
@@ -265,42 +275,43 @@ const Case kCases[] = {
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
-         {'Z', 0, 2, Fault::None, "X=1 save=2Z", "another image of the same name wrote it"},
-         {'X', 1, 3, Fault::None, "Z=2 save=3X", "held the save of another image"},
+         {'Z', 0, 2, Fault::None, "X=1 save=2Z", "another game file of the same name saved it"},
+         {'X', 1, 3, Fault::None, "Z=2 bak=1 save=3X", "held the save of another game file"},
      }},
-    // A save that cannot replace the plain file leaves it and the older
-    // backup as they were, and is kept under the image's own name, where
-    // the image goes on from it.
+    // A save that cannot replace the plain file leaves it as it was, and is
+    // kept under the image's own name, where the image goes on from it.
     {"a failing write with an older backup (temporary name taken)",
      0,
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'X', 2, 3, Fault::TemporaryTaken, "X=3 bak=1 save=2X", "is kept as"},
-         {'X', 3, 4, Fault::None, "bak=2 save=4X", ""},
+         {'X', 2, 3, Fault::TemporaryTaken, "X=3 bak=1 save=2X", "so the save is kept as"},
+         {'X', 3, 4, Fault::None, "bak=3 save=4X", ""},
      }},
+    // The plain file refuses the rename: its backup was already taken.
     {"a failing write with an older backup (save made immutable)",
      0,
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
          {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'X', 2, 3, Fault::SaveImmutable, "X=3 bak=1 save=2X", "is kept as"},
-         {'X', 3, 4, Fault::None, "bak=2 save=4X", ""},
+         {'X', 2, 3, Fault::SaveImmutable, "X=3 bak=2 save=2X", "so the save is kept as"},
+         {'X', 3, 4, Fault::None, "bak=3 save=4X", ""},
      }},
-    // A damaged record costs no save: X goes on from its own file, and a
-    // save without a record that X did not go on from (Y's) stays where Y
-    // finds it; Y's next save writes the record again.
+    // A damaged record costs no save: X goes on from its own file, and the
+    // save without a record (Y's, which cannot be told) is kept under a
+    // name from its content, told; Y, whose save can no longer be told,
+    // starts from the save there, told so.
     {"a damaged record",
      0,
      kNothing,
      {
          {'X', 0, 1, Fault::None, "save=1X", ""},
-         {'Y', 1, 2, Fault::None, "X=1 save=2Y", "held the save of another image"},
-         {'X', 1, 3, Fault::RecordDamaged, "X=3 save=2", "no record of the image that wrote it"},
-         {'Y', 2, 4, Fault::None, "X=3 bak=2 save=4Y", ""},
-         {'X', 3, 5, Fault::None, "Y=4 bak=2 save=5X", "held the save of another image"},
+         {'Y', 1, 2, Fault::None, "X=1 save=2Y", "held the save of another game file"},
+         {'X', 1, 3, Fault::RecordDamaged, "bak=1 save=3X unknown=2", kUnknown},
+         {'Y', 3, 4, Fault::None, "X=3 bak=1 save=4Y unknown=2", "so it starts from game.save"},
+         {'X', 3, 5, Fault::None, "Y=4 bak=3 save=5X unknown=2", "held the save of another game file"},
      }},
     // Names of 200 to 255 bytes: every name made beside the save fits.
     {"a 200-byte save name", 200, kNothing, kLongNameSessions},
@@ -315,8 +326,8 @@ const Case kCases[] = {
          fs::create_hard_link(save, Zorvan::NameWith(save.string(), ".bak"));
      },
      {
-         {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'X', 2, 3, Fault::None, "bak=2 save=3X", ""},
+         {'X', 1, 2, Fault::None, "bak=1 save=2X unknown=1", kUnknown},
+         {'X', 2, 3, Fault::None, "bak=2 save=3X unknown=1", ""},
      }},
     // The save is a link into another folder, where a writer was killed
     // part way: its temporary file there goes at the next start.
@@ -328,8 +339,8 @@ const Case kCases[] = {
          LeaveKilledWritersTemporary(elsewhere / "real.save");
      },
      {
-         {'X', 1, 2, Fault::None, "bak=1 save=2X", ""},
-         {'Y', 2, 3, Fault::None, "X=2 bak=1 save=3Y", "held the save of another image"},
+         {'X', 1, 2, Fault::None, "bak=1 save=2X unknown=1", kUnknown},
+         {'Y', 2, 3, Fault::None, "X=2 bak=1 save=3Y unknown=1", "held the save of another game file"},
      }},
 };
 
@@ -372,7 +383,7 @@ TEST_F(BatteryFileTest, NoSequenceOfSessionsLosesASave)
             if (s.fault == Fault::SaveImmutable)
                 SetImmutable(save, false);
 
-            EXPECT_EQ(saved, s.writes != 0 && s.fault == Fault::None);
+            EXPECT_EQ(saved, s.writes != 0 && s.fault != Fault::TemporaryTaken && s.fault != Fault::SaveImmutable);
             EXPECT_EQ(Describe(save), s.after);
             if (*s.told) {
                 EXPECT_NE(told.find(s.told), std::string::npos) << told;
@@ -389,6 +400,30 @@ TEST_F(BatteryFileTest, NoSequenceOfSessionsLosesASave)
                     << "the latest save of " << image << " (" << value << ") is in no file";
         }
     }
+}
+
+// A compressed game's save as an earlier version named it ("game.gba.save"
+// for "game.gba.gz"): a game without a save under today's name starts from
+// it, told, saves under today's name, and leaves it as it is.
+TEST_F(BatteryFileTest, ASaveUnderItsFormerNameIsGoneOnFrom)
+{
+    const fs::path save = saves / "game.save", former = saves / "game.gba.save";
+    WriteAll(former, Filled(7));
+    SetFormerSaveName(former.string());
+    BatteryFile battery;
+    Bytes ram(16, 0);
+    EXPECT_TRUE(battery.Load(save.string(), kRule, ram, ImageOf('X').crc));
+    EXPECT_EQ(ram, Filled(7));
+    EXPECT_NE(battery.TakeNote().find("the game starts from game.gba.save, where an earlier version kept its save"),
+              std::string::npos);
+    EXPECT_TRUE(battery.Save(Filled(8)));
+    EXPECT_EQ(Describe(save), "game.gba.save save=8X");
+    EXPECT_EQ(ReadAll(former), Filled(7));
+    // From then on today's name is the game's save.
+    ram = Bytes(16, 0);
+    EXPECT_TRUE(battery.Load(save.string(), kRule, ram, ImageOf('X').crc));
+    EXPECT_EQ(ram, Filled(8));
+    SetFormerSaveName("");
 }
 
 // The names kept beside a save or a state, pinned as every earlier version

@@ -221,12 +221,18 @@ TEST_F(ConsoleModuleTest, StatesAreWrittenAndReadUnderTheSlotsName)
     EXPECT_FALSE(Active().LoadState(4));
 }
 
+// The user hears the slot chosen, the game and the writer's reason, in the
+// one wording of every console.
 TEST_F(ConsoleModuleTest, AFailedWriteIsNoSavedStateEvenWhenAnOlderFileExists)
 {
     ASSERT_TRUE(Run(Image("game.qtc")));
     ASSERT_TRUE(Active().SaveState(2));
     probe->FailStateWrites(true);
+    messages.clear();
     EXPECT_FALSE(Active().SaveState(2));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Saved game 2 of game.qtc was not saved: it could not be written (No space left on "
+                           "device). What the slot held before is as it was.");
 }
 
 TEST_F(ConsoleModuleTest, ResetStartsTheSoundAfreshBeforeTheMachine)

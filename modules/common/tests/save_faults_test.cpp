@@ -5,7 +5,12 @@
 // checked: each save or state a session finished writing is still in some
 // file (not a temporary one), and each image goes on from its own latest.
 // Then two namesakes' sessions run at once, the second whole between any
-// two steps of the first.
+// two steps of the first. Then the world moves between sessions as it
+// does to a save folder: a file's time set later or earlier, the record
+// deleted, a save copied in while a game runs, the plain save made
+// read-only or replaced by a pipe, a folder or a dangling link (and put
+// right again); a save the world took away is no image's latest any more,
+// but every save a session finished stays in some file.
 #include "modules/common/BatteryFile.h"
 #include "modules/common/StateSlots.h"
 
@@ -13,12 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ConsoleFiles::Test {
@@ -61,7 +70,7 @@ Bytes StateBytes(char image, uint8_t value)
 }
 bool ReadRecord(const char *path, uint32_t &image) { return ReadStateHeaderRecord(path, kMagic, image); }
 Bytes stateToWrite;
-bool WriteState(const char *path)
+bool WriteState(const char *path, std::string &)
 {
     // A copy: the other session may set its own state while this one writes.
     const Bytes bytes = stateToWrite;
@@ -138,6 +147,14 @@ protected:
         fs::remove_all(root);
     }
 
+    // An empty folder (a pipe or a folder the world left is removed too).
+    void Clean()
+    {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        fs::create_directories(folder);
+    }
+
     fs::path Plain() const { return folder / (kind == Kind::Battery ? "game.save" : "game-1.state"); }
 
     // Starts the image as a game starts (the temporary files a killed
@@ -168,8 +185,8 @@ protected:
             return saved;
         }
         stateToWrite = StateBytes(image, value);
-        std::string told;
-        const bool saved = WriteStateSlot(Plain().string(), CrcOf(image), ReadRecord, WriteState, told);
+        std::string told, why;
+        const bool saved = WriteStateSlot(Plain().string(), CrcOf(image), ReadRecord, WriteState, told, why);
         note += told;
         return saved;
     }
@@ -199,37 +216,146 @@ protected:
         if (kind == Kind::State) {
             EXPECT_EQ(SlotHasState(Plain().string(), CrcOf(image), ReadRecord), latest.count(image) == 1);
         }
+        if (copiedIn && !disk.inside) {
+            // The user copies a save in over the plain one while the game
+            // runs, writing into it in place as a copy command does (what
+            // stood there went with the world's copy, unless a file of its
+            // own holds it).
+            Orphan(false);
+            const uint8_t there = ValueOf(ReadAll(Plain()));
+            const Bytes copy(16, copiedIn);
+            std::ofstream out(Plain(), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(copy.data()), std::streamsize(copy.size()));
+            out.close();
+            if (out)
+                orphans.insert(copiedIn);
+            if (!Kept(there))
+                orphans.erase(there);
+            copiedIn = 0;
+        }
         const bool saved = Finish(image, value, battery, note);
         if (saved && !disk.dead) {
             EXPECT_TRUE(Kept(value)) << note;
+        }
+        // One backup generation: the save the session went on from, under
+        // whichever name it stood, is in some file after it (two namesakes
+        // saving at once share the one backup name: not checked then).
+        if (kind == Kind::Battery && disk.fault != Fault::Interleave && start != 0 && latest.count(image) &&
+            start == latest[image]) {
+            EXPECT_TRUE(Kept(start)) << "the save " << int(start) << " this session replaced is lost; told: " << note;
         }
         if (Kept(value))
             latest[image] = value;
     }
 
-    // Every image's latest is in some file.
+    // Every image's latest is in some file, and so is every save whose
+    // image can no longer be told (the world took its record away).
     void CheckKept()
     {
         for (const auto &[image, value] : latest)
             EXPECT_TRUE(Kept(value)) << "the latest save of image " << image << " (" << int(value) << ") is lost";
+        for (uint8_t value : orphans)
+            EXPECT_TRUE(Kept(value)) << "the save " << int(value) << ", of a game file no longer known, is lost";
+    }
+
+    // The image whose latest save stands at the plain name alone (no own
+    // file holds it): after the world takes that save's record or moves the
+    // save, it is no image's latest, only a save that must stay (kept);
+    // after the world writes over it, it is gone by the world's hand.
+    void Orphan(bool kept = true)
+    {
+        const uint8_t there = ValueOf(ReadAll(Plain()));
+        for (auto it = latest.begin(); it != latest.end();) {
+            const fs::path own = BatteryFile::ImageSaveName(Plain().string(), CrcOf(it->first));
+            if (it->second == there && ValueOf(ReadAll(own)) != there) {
+                if (kept)
+                    orphans.insert(it->second);
+                it = latest.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // One move of the world between sessions.
+    void Move(char move)
+    {
+        const fs::path plain = Plain();
+        const std::string record = BatteryFile::RecordName(plain.string());
+        auto touch = [&](const fs::path &path, long shift) {
+            struct timespec times[2];
+            clock_gettime(CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec += shift;
+            times[1] = times[0];
+            utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        };
+        auto moveAway = [&] {
+            // The world puts the save elsewhere in the folder first.
+            Orphan();
+            std::error_code error;
+            fs::rename(plain, folder / ("moved away " + std::to_string(next)), error);
+        };
+        switch (move) {
+        case '+': // every file's time later, the plain save's most
+        case '-': // or earlier
+            for (const auto &entry : fs::directory_iterator(folder))
+                touch(entry.path(), move == '+' ? 3600 : -3600);
+            touch(plain, move == '+' ? 7200 : -7200);
+            break;
+        case 'r': // the record deleted
+            Orphan();
+            fs::remove(record);
+            break;
+        case 'o': // the plain save made read-only, and writable again
+            chmod(plain.c_str(), 0444);
+            break;
+        case 'w':
+            chmod(plain.c_str(), 0644);
+            break;
+        case 'p': // a pipe, a folder or a dangling link in its place
+            moveAway();
+            mkfifo(plain.c_str(), 0644);
+            break;
+        case 'd':
+            moveAway();
+            fs::create_directory(plain);
+            break;
+        case 'l':
+            moveAway();
+            fs::create_symlink(folder / "nowhere", plain);
+            break;
+        case 'x': // and gone again
+            fs::remove(plain);
+            break;
+        }
     }
 
     // Plays the images in turn; session `faulty` (from 0) meets the disk's
     // fault. Returns the steps that session took.
     int Play(const std::string &images, size_t faulty, Fault fault, int at)
     {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        Clean();
         latest.clear();
+        orphans.clear();
         next = 1;
         disk = Disk();
-        for (size_t s = 0; s < images.size(); ++s) {
-            if (s == faulty) {
+        for (size_t s = 0, session = 0; s < images.size(); ++s) {
+            if (images[s] == '*') {
+                copiedIn = uint8_t(200 + s);
+                continue;
+            }
+            if (images[s] < 'a' || images[s] > 'c') {
+                Move(images[s]);
+                CheckKept();
+                continue;
+            }
+            const bool isFaulty = session++ == faulty;
+            if (isFaulty) {
                 disk.fault = fault;
                 disk.at = at;
                 Zorvan::SetFileStepHook([this](Zorvan::FileStep, const std::string &) { return disk.Step(); });
             }
-            if (s == faulty && fault == Fault::Interleave) {
+            if (isFaulty && fault == Fault::Interleave) {
                 // The namesake's whole session runs while this one is open.
                 const char other = images[s] == 'a' ? 'b' : 'a';
                 disk.between = [this, other] { Session(other); };
@@ -270,6 +396,10 @@ protected:
     fs::path root, folder;
     Disk disk;
     std::map<char, uint8_t> latest;
+    std::set<uint8_t> orphans;
+    // A save copied in at the plain name while the session under test runs
+    // (0: none), between its start and its save.
+    uint8_t copiedIn = 0;
     int next = 1;
 };
 
@@ -301,6 +431,46 @@ TEST_F(SaveFaultsTest, AFailureOrAKillAtAnyStepNeverCostsASave)
     }
     std::cout << "[ NOTE     ] " << runs << " runs: 3 sequences of sessions, a failure and a kill at each of " << points
               << " steps, battery files and states\n";
+}
+
+TEST_F(SaveFaultsTest, TheWorldsMovesBetweenSessionsNeverCostASave)
+{
+    // Sessions a, b, c; between them the world's moves: '+' / '-' every
+    // file's time later / earlier (the plain save's most), 'r' the record
+    // deleted, '*' a save copied in over the plain one while the next
+    // session runs, 'o' / 'w' the plain save read-only / writable again,
+    // 'p' / 'd' / 'l' a pipe / a folder / a dangling link in its place and
+    // 'x' that gone again.
+    const char *const sequences[] = {
+        "ab+ab-aba", "ab-a+ba",  "abrab",    "arbab",    "abra*ab", "a*aba",    "aboabwab",
+        "aoaawba",   "abpabxab", "abdabxab", "ablabxab", "alaxaba", "abo*awab",
+    };
+    kind = Kind::Battery;
+    int runs = 0, points = 0;
+    for (const std::string images : sequences) {
+        const size_t sessions =
+            size_t(std::count_if(images.begin(), images.end(), [](char c) { return c >= 'a' && c <= 'c'; }));
+        for (size_t s = 0; s < sessions; ++s) {
+            SCOPED_TRACE(images + ", session " + std::to_string(s + 1) + " without a fault");
+            const int steps = Play(images, s, Fault::None, -1);
+            if (testing::Test::HasFailure())
+                return;
+            for (int at = 1; at <= steps; ++at) {
+                ++points;
+                for (Fault fault : {Fault::Fail, Fault::Kill}) {
+                    SCOPED_TRACE(images + ", session " + std::to_string(s + 1) + ", step " + std::to_string(at) +
+                                 (fault == Fault::Fail ? " fails" : " is killed"));
+                    ++runs;
+                    Play(images, s, fault, at);
+                    if (testing::Test::HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+    std::cout << "[ NOTE     ] " << runs << " runs: " << std::size(sequences)
+              << " sequences of sessions and the world's moves, a failure and a kill at each of " << points
+              << " steps\n";
 }
 
 TEST_F(SaveFaultsTest, TwoNamesakesAtOnceNeverCostASave)

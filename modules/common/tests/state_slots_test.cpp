@@ -56,14 +56,14 @@ const Case kCases[] = {
          // Y has no state of its own: the slot shows empty for it, and
          // refuses X's, as it always did.
          {'Y', Do::Load, false, false, "slot=X1", "The state was saved with another game"},
-         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
+         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another game file"},
          {'X', Do::Load, true, true, "slot=Y1 X=X1", ""},
          {'Y', Do::Load, true, true, "slot=Y1 X=X1", ""},
          // X's kept state is older than the one it writes now, and goes.
-         {'X', Do::Save, true, true, "slot=X2 Y=Y1", "held a state of another image"},
+         {'X', Do::Save, true, true, "slot=X2 Y=Y1", "held a state of another game file"},
          {'Y', Do::Load, true, true, "slot=X2 Y=Y1", ""},
          {'X', Do::Load, true, true, "slot=X2 Y=Y1", ""},
-         {'Y', Do::Save, true, true, "slot=Y2 X=X2", "held a state of another image"},
+         {'Y', Do::Save, true, true, "slot=Y2 X=X2", "held a state of another game file"},
          {'Y', Do::Save, true, true, "slot=Y3 X=X2", ""},
          {'X', Do::Load, true, true, "slot=Y3 X=X2", ""},
      }},
@@ -72,7 +72,7 @@ const Case kCases[] = {
      0,
      {
          {'X', Do::Save, true, true, "slot=X1", ""},
-         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
+         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another game file"},
          {'Y', Do::Remove, true, false, "X=X1", ""},
          {'X', Do::Load, true, true, "X=X1", ""},
          {'X', Do::Save, true, true, "slot=X2", ""},
@@ -99,7 +99,7 @@ const Case kCases[] = {
          {'Y', Do::Save, false, true, "slot=X1 X=folder Y=Y1", "could not first be kept as"},
          {'Y', Do::Load, true, true, "slot=X1 X=folder Y=Y1", ""},
          {'X', Do::Unblock, true, true, "slot=X1 Y=Y1", ""},
-         {'Y', Do::Save, true, true, "slot=Y2 X=X1", "held a state of another image"},
+         {'Y', Do::Save, true, true, "slot=Y2 X=X1", "held a state of another game file"},
          {'X', Do::Load, true, true, "slot=Y2 X=X1", ""},
      }},
     // Where nothing can be written at an image's own name, its state goes
@@ -121,7 +121,7 @@ const Case kCases[] = {
          {'X', Do::Save, true, true, "slot=X1", ""},
          {'Y', Do::SaveJammed, false, true, "slot=X1 Y=Y1", "is kept as"},
          {'Y', Do::Load, true, true, "slot=X1 Y=Y1", ""},
-         {'Y', Do::Save, true, true, "slot=Y2 X=X1", "held a state of another image"},
+         {'Y', Do::Save, true, true, "slot=Y2 X=X1", "held a state of another game file"},
      }},
     // The kept name of a name near the limit is shortened like the others,
     // the same way each time.
@@ -129,9 +129,9 @@ const Case kCases[] = {
      250,
      {
          {'X', Do::Save, true, true, "slot=X1", ""},
-         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another image"},
+         {'Y', Do::Save, true, true, "slot=Y1 X=X1", "held a state of another game file"},
          {'X', Do::Load, true, true, "slot=Y1 X=X1", ""},
-         {'X', Do::Save, true, true, "slot=X2 Y=Y1", "held a state of another image"},
+         {'X', Do::Save, true, true, "slot=X2 Y=Y1", "held a state of another game file"},
          {'Y', Do::Load, true, true, "slot=X2 Y=Y1", ""},
      }},
 };
@@ -310,8 +310,11 @@ TEST_F(StateSlotsTest, TheUserIsToldTheNamesOfAStateKeptAside)
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08x", unsigned(RecordedImage(console, Contents(folder / kept))));
     EXPECT_EQ(kept, std::string("game.") + crc + "-1.state");
-    EXPECT_NE(messages[0].find(slot), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find((folder / kept).string()), std::string::npos) << messages[0];
+    // The folder once, then the file names.
+    EXPECT_NE(messages[0].find("(in " + folder.string() + "): " + fs::path(slot).filename().string() +
+                               " held a state of another game file of the same name; it is now kept as " + kept),
+              std::string::npos)
+        << messages[0];
 }
 
 } // namespace

@@ -225,7 +225,7 @@ bool SaveStateFile(const std::string &name, std::string *reason)
 {
     std::vector<uint8_t> gz;
     if (!ConsoleFiles::GzipBytes(StateImage(), gz) || !Zorvan::WriteFileReplacing(name, gz))
-        return Zorvan::stateNotSaved(name, "it could not be written", reason);
+        return Zorvan::stateNotSaved(name, ConsoleFiles::WriteFailure().c_str(), reason);
     return true;
 }
 

@@ -12,8 +12,6 @@
 #include "modules/tavrin/machine/SoundFifo.h"
 #include "ui/propertytree/SettingsPage.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -44,15 +42,7 @@ int RunMachineFrame()
     return ArmRunFrame(&ConsoleCpu) == 1;
 }
 
-bool WriteState(char const *path)
-{
-    errno = 0;
-    if (SaveStateFile(path))
-        return true;
-    std::string const cause = errno ? " (" + std::string(std::strerror(errno)) + ")" : std::string();
-    ConsoleGlue::TellUser("The state could not be saved to " + std::string(path) + cause + "; the old file is kept.");
-    return false;
-}
+bool WriteState(char const *path, std::string &reason) { return SaveStateFile(path, &reason); }
 bool ReadState(char const *path, std::string &reason) { return LoadStateFile(path, &reason); }
 
 uint32_t ImageCrc() { return CartridgeCrc; }

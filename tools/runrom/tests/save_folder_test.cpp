@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +413,23 @@ const Case kCases[] = {
      1, "larger than any game image", [](Folder &, const fs::path &) {}},
 };
 
+// The names a save keeps beside the save's own: the game's own file
+// "<game>.<crc>.save" (its save where the plain name could not take it)
+// and "<game>.save.<crc>", a save of unknown writer kept by its content.
+bool KeptCopy(const std::string &name)
+{
+    auto hex = [&](size_t at) {
+        return name.size() >= at + 8 && std::all_of(name.begin() + long(at), name.begin() + long(at + 8),
+                                                    [](char c) { return std::isxdigit(c); });
+    };
+    const size_t save = name.find(".save");
+    if (save == std::string::npos)
+        return false;
+    if (name.size() == save + 5 + 9 && name[save + 5] == '.' && hex(save + 6))
+        return true;
+    return save >= 9 && name.size() == save + 5 && name[save - 9] == '.' && hex(save - 8);
+}
+
 TEST_F(SaveFolderTest, NoCaseCostsTheUserASave)
 {
     ASSERT_TRUE(fs::exists(BuildFolder() / "bin/runrom"));
@@ -439,7 +457,7 @@ TEST_F(SaveFolderTest, NoCaseCostsTheUserASave)
         for (const auto &[name, entry] : expected)
             EXPECT_TRUE(after.count(name) && after[name] == entry) << name << " differs or is gone";
         for (const auto &[name, entry] : after)
-            EXPECT_TRUE(expected.count(name)) << name << " appeared";
+            EXPECT_TRUE(expected.count(name) || KeptCopy(name)) << name << " appeared";
     }
 }
 
@@ -570,7 +588,7 @@ TEST_F(SaveFolderTest, TwoImagesOfOneNameEachGoOnFromTheirOwnSave)
             const Run run = RunImage(home, home / s.image / game);
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(Saves(saves, "game.save", c), s.after);
-            EXPECT_EQ(run.err.find("held the save of another image") != std::string::npos, s.told) << run.err;
+            EXPECT_EQ(run.err.find("held the save of another game file") != std::string::npos, s.told) << run.err;
         }
     }
 }

@@ -477,7 +477,9 @@ TEST_F(SaveFilesTest, ForeignBatteryStaysUntilTheGamesSaveReplacesIt)
                     EXPECT_EQ(TakeBatteryNote(), "");
                     continue;
                 }
-                EXPECT_NE(TakeBatteryNote().find("moved aside as " + path.string() + ".damaged"), std::string::npos);
+                EXPECT_NE(TakeBatteryNote().find("moved aside as " +
+                                                 std::filesystem::path(path.string()).filename().string() + ".damaged"),
+                          std::string::npos);
                 std::filesystem::permissions(path.string() + ".damaged", std::filesystem::perms::owner_all);
                 EXPECT_EQ(ReadFile(path.string() + ".damaged"), foreign);
                 const std::vector<uint8_t> saved = ReadFile(path);
@@ -505,7 +507,7 @@ TEST_F(SaveFilesTest, ForeignBatteryIsNeverWrittenOver)
     WriteMemory(0x8000, 0x12);
     EXPECT_FALSE(MachineShutdown());
     EXPECT_EQ(ReadFile(path), foreign);
-    EXPECT_NE(TakeBatteryNote().find("could not be kept aside"), std::string::npos);
+    EXPECT_NE(TakeBatteryNote().find("could not be moved aside"), std::string::npos);
 
     ResetStandIns();
     Start();

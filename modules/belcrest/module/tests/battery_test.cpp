@@ -85,7 +85,8 @@ TEST_F(BelcrestBatteryTest, CloseKeepsTheMappedPagesAndTheNextStartSeesThem)
     EXPECT_EQ(file[256], 0);
 
     // Another image of the name starts from that save (as from any save
-    // without one of its own); the save it replaces is kept, once told.
+    // without one of its own), told so at the start; the save it replaces
+    // is kept, once told.
     Play(Writer(true));
     EXPECT_EQ(seen1, 0x5A) << "the program sees the saved page";
     EXPECT_EQ(seen2, 0x00);
@@ -95,15 +96,21 @@ TEST_F(BelcrestBatteryTest, CloseKeepsTheMappedPagesAndTheNextStartSeesThem)
         ASSERT_EQ(file[size_t(i)], uint8_t(i ^ 0x5A)) << i;
         ASSERT_EQ(file[16384 + size_t(i)], uint8_t(i ^ 0xA5)) << i;
     }
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("held the save of another image"), std::string::npos) << messages[0];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("so it starts from bat.save, the save of another game file of the same name"),
+              std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[1].find("bat.save held the save of another game file of the same name"), std::string::npos)
+        << messages[1];
     messages.clear();
 
-    // A run that maps only page 1 keeps page 2.
+    // A run that maps only page 1 keeps page 2 (another image again: told
+    // where it starts from).
     Play(Reader());
     EXPECT_EQ(seen1, 0x5A);
     EXPECT_EQ(ReadAll(battery), file);
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("so it starts from bat.save"), std::string::npos) << messages[0];
 }
 
 // A file that is no save of this game (a text, another program's save)
@@ -128,7 +135,9 @@ TEST_F(BelcrestBatteryTest, ADamagedFileIsSetAsideWhenTheGameSavesWithOneMessage
     Play(Writer(false));
     EXPECT_EQ(messagesWhileRunning, 1u) << "told at the start";
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[1].find("moved aside as " + battery.string() + ".damaged"), std::string::npos)
+    EXPECT_NE(
+        messages[1].find("moved aside as " + std::filesystem::path(battery.string()).filename().string() + ".damaged"),
+        std::string::npos)
         << messages[1];
     EXPECT_EQ(ReadAll(battery.string() + ".damaged"), damaged);
     EXPECT_EQ(ReadAll(battery).size(), 16384u);
@@ -154,8 +163,10 @@ TEST_F(BelcrestBatteryTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
         fs::remove(blocker);
     if (!superuser)
         fs::permissions(battery.parent_path(), fs::perms::owner_all);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(battery.string()), std::string::npos) << messages[0];
+    // Told where the game starts from (another image's save), then why
+    // the save stayed under the game's own name.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find(battery.parent_path().string() + "): bat.save"), std::string::npos) << messages[1];
     EXPECT_EQ(ReadAll(battery), old);
 }
 

@@ -80,7 +80,7 @@ TEST_F(BatteryFile, LoadsOnlyWholeSavesAndKeepsOtherFilesAsideBeforeReplacingThe
         const std::string note = TakeBatteryNote();
         if (keptAside) {
             EXPECT_EQ(ReadFile(Path("g.sav.damaged")), file) << "the file as it was";
-            EXPECT_NE(note.find("moved aside as " + Path("g.sav.damaged")), std::string::npos) << note;
+            EXPECT_NE(note.find("; it has been moved aside as g.sav.damaged."), std::string::npos) << note;
         } else {
             EXPECT_FALSE(std::filesystem::exists(Path("g.sav.damaged")));
         }
@@ -130,8 +130,8 @@ TEST_F(BatteryFile, AFailedWriteKeepsTheOldFile)
 
 // The save that stood there is kept as <save>.bak before the first
 // replacement; when that cannot be done (the name is taken by a folder),
-// the save is not written either, the old one stays whole and no
-// temporary name is left behind.
+// the save does not replace it (it stays under the game's own name), the
+// old one stays whole and no temporary name is left behind.
 TEST_F(BatteryFile, ASaveWhoseBackupCannotBeMadeIsNotReplaced)
 {
     WriteFile(Path("g.sav"), Pattern(0x2000));
@@ -139,7 +139,7 @@ TEST_F(BatteryFile, ASaveWhoseBackupCannotBeMadeIsNotReplaced)
     ASSERT_TRUE(Start(IdleCartridge().Battery(), "g.nes", Path("g.sav")));
     CpuSpace[0x6000] ^= 0xFF;
     EXPECT_FALSE(SaveBatteryFile(Path("g.sav")));
-    EXPECT_NE(TakeBatteryNote().find("could not first be kept as " + Path("g.sav") + ".bak"), std::string::npos);
+    EXPECT_NE(TakeBatteryNote().find("g.sav could not first be kept as g.sav.bak"), std::string::npos);
     EXPECT_EQ(ReadFile(Path("g.sav")), Pattern(0x2000));
     for (const auto &entry : std::filesystem::directory_iterator(Path("")))
         EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
@@ -160,7 +160,7 @@ TEST_F(BatteryFile, AFileThatCannotBeKeptAsideIsNeverWrittenOver)
     clearConsole();
     EXPECT_FALSE(SaveBatteryFile(Path("g.sav")));
     EXPECT_NE(std::string(getConsole()).find("writing...FAILED"), std::string::npos) << getConsole();
-    EXPECT_NE(TakeBatteryNote().find("could not be kept aside"), std::string::npos);
+    EXPECT_NE(TakeBatteryNote().find("could not be moved aside"), std::string::npos);
     EXPECT_EQ(ReadFile(Path("g.sav")), Pattern(100));
     MachineShutdown();
     EXPECT_EQ(ReadFile(Path("g.sav")), Pattern(100));

@@ -132,14 +132,17 @@ TEST_F(CindrelPlayTest, ABatteryFileOfAnotherSizeIsKeptAsideAsTheSaveReplacesIt)
     EXPECT_EQ(fs::file_size(save), 100u);
     Module().Close();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[1].find("moved aside as " + save + ".damaged"), std::string::npos) << messages[1];
+    EXPECT_NE(messages[1].find("kept.save is not a save of this game; it has been moved aside as kept.save.damaged."),
+              std::string::npos)
+        << messages[1];
     EXPECT_EQ(fs::file_size(save + ".damaged"), 100u);
     EXPECT_EQ(fs::file_size(save), 0x2000u);
 }
 
-// A save that cannot be written at the close (here a folder stands at its
-// temporary name) loses the game's progress: the user is told, and the old
-// file stays as it was.
+// A save that cannot be put at its name at the close (here folders stand at
+// its temporary names) stays under the game's own name; the old file, whose
+// writer is unknown, stays as it was and is kept under a name of its own
+// too. The user is told both.
 TEST_F(CindrelPlayTest, ABatteryWriteThatFailsAtTheCloseIsToldToTheUser)
 {
     CartridgeBuilder cart(2, 1);
@@ -156,7 +159,9 @@ TEST_F(CindrelPlayTest, ABatteryWriteThatFailsAtTheCloseIsToldToTheUser)
     messages.clear();
     Module().Close();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(save + " could not be written"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("blocked.save could not be replaced"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("so the save is kept as blocked."), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("held a save whose game file is not known"), std::string::npos) << messages[0];
     std::ifstream in(save, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(0x2000, 'x'));
 }

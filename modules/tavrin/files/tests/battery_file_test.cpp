@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -245,7 +247,9 @@ TEST_F(BatteryFileTest, DamagedFilesStayUntilTheGamesSaveReplacesThem)
 
         save[0] = 1;
         EXPECT_TRUE(SaveBatteryFile(file.c_str()));
-        EXPECT_NE(TakeBatteryNote().find("moved aside as " + file + ".damaged"), std::string::npos);
+        EXPECT_NE(
+            TakeBatteryNote().find("moved aside as " + std::filesystem::path(file).filename().string() + ".damaged"),
+            std::string::npos);
         EXPECT_TRUE(ReadRaw(file + ".damaged") == c.contents);
         Machine(17, 6);
         EXPECT_TRUE(LoadBatteryFile(file.c_str())) << "the game's save replaced it";
@@ -253,14 +257,14 @@ TEST_F(BatteryFileTest, DamagedFilesStayUntilTheGamesSaveReplacesThem)
     }
 
     // A folder where the file should be is no file to replace: it stays,
-    // and the user is told the save was not written.
+    // the save is kept under the game's own name, and the user is told.
     fs::remove(file);
     fs::create_directory(file);
     EXPECT_FALSE(LoadBatteryFile(file.c_str()));
     EXPECT_NE(TakeBatteryNote().find("is a folder"), std::string::npos);
     save[0] = 1;
     EXPECT_FALSE(SaveBatteryFile(file.c_str()));
-    EXPECT_NE(TakeBatteryNote().find("was not written"), std::string::npos);
+    EXPECT_NE(TakeBatteryNote().find("is a folder, not a file, so the save is kept as"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(file));
 }
 
@@ -320,8 +324,10 @@ TEST_F(BatteryFileTest, AFullDiskLeavesAFileThatWasNoSaveWhereItWas)
     const int wrong = Tavrin::Test::ResultUnderFileSizeLimit(8192, [&] {
         const int result = SaveBatteryFile(file.c_str());
         const std::string note = TakeBatteryNote();
-        return result != 0 || note.find("the file there is as it was") == std::string::npos ||
-               note.find("moved aside") != std::string::npos;
+        if (result != 0 || note.find("moved aside") != std::string::npos)
+            std::cerr << note << "\n";
+        return result != 0 || note.find("the save was not written") == std::string::npos ||
+               note.find("as they were") == std::string::npos || note.find("moved aside") != std::string::npos;
     });
     EXPECT_EQ(wrong, 0) << "the save was told as written, or the file as moved";
     EXPECT_EQ(ReadRaw(file), damaged);

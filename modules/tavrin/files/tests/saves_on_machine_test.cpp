@@ -148,7 +148,8 @@ TEST_F(SavesOnMachine, SaveMemorySurvivesARestartAndSoDoesAnErase)
     Start(save);
     BusWrite8(0x0E001234, 0x5A);
     machine.Stop();
-    EXPECT_NE(TakeBatteryNote().find("moved aside as " + save + ".damaged"), std::string::npos);
+    EXPECT_NE(TakeBatteryNote().find("moved aside as " + std::filesystem::path(save).filename().string() + ".damaged"),
+              std::string::npos);
     EXPECT_EQ(ReadFileBytes(save + ".damaged"), (std::vector<uint8_t>{1, 2, 3}));
     Start(save);
     EXPECT_EQ(BusRead8(0x0E001234), 0x5Au);

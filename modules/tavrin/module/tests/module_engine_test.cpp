@@ -168,7 +168,8 @@ TEST_F(TavrinModuleTest, NineSlotsEachLoadTheFrameAfterTheirSave)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], testing::HasSubstr("Saved game 5 was not loaded"));
 
-    // A state that cannot be written is told, and the slot keeps its file.
+    // A state that cannot be put in the slot is told, stays under the
+    // game's own name, and the slot keeps its file.
     std::string const slot3 = Narrow(Active().GetStateName(3));
     std::string const kept = Contents(slot3);
     for (unsigned ahead = 0; ahead < 16; ++ahead)
@@ -176,7 +177,8 @@ TEST_F(TavrinModuleTest, NineSlotsEachLoadTheFrameAfterTheirSave)
     messages.clear();
     EXPECT_FALSE(Active().SaveState(3));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_THAT(messages[0], testing::HasSubstr("could not be saved to " + slot3));
+    EXPECT_THAT(messages[0], testing::HasSubstr(fs::path(slot3).filename().string() + " could not be replaced"));
+    EXPECT_THAT(messages[0], testing::HasSubstr("so the state is kept as BGRotZoomMode3."));
     EXPECT_EQ(Contents(slot3), kept);
 }
 
@@ -201,15 +203,19 @@ TEST_F(TavrinModuleTest, ADamagedBatteryFileIsKeptAsideWhenTheGameSavesWithOneMe
     // The program wrote flash: closing saves it.
     engine->Shutdown();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_THAT(messages[1], testing::HasSubstr("moved aside as " + battery + ".damaged"));
+    std::string const name = fs::path(battery).filename().string();
+    EXPECT_THAT(messages[1],
+                testing::HasSubstr("jsmolka_save_flash64.gba (in " + fs::path(battery).parent_path().string() +
+                                   "): " + name + " is not a save of this game; it has been moved aside as " + name +
+                                   ".damaged."));
     EXPECT_EQ(Contents(battery + ".damaged"), "not a battery file");
     EXPECT_GT(fs::file_size(battery), 0u);
     EXPECT_NE(Contents(battery), "not a battery file");
 }
 
-// A save that cannot be written at the close (a folder stands at its
-// temporary name) loses the game's progress: the user is told, and nothing
-// is left half written.
+// A save that cannot be put at its name at the close (folders stand at its
+// temporary names) stays under the game's own name: the user is told, and
+// nothing is left half written.
 TEST_F(TavrinModuleTest, ABatteryWriteThatFailsAtTheCloseIsToldToTheUser)
 {
     NEEDS_ROMS();
@@ -228,7 +234,9 @@ TEST_F(TavrinModuleTest, ABatteryWriteThatFailsAtTheCloseIsToldToTheUser)
     // The program wrote flash: the close must save it, and cannot.
     engine->Shutdown();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_THAT(messages[0], testing::HasSubstr(battery + " could not be written"));
+    std::string const name = fs::path(battery).filename().string();
+    EXPECT_THAT(messages[0], testing::HasSubstr(name + " could not be replaced"));
+    EXPECT_THAT(messages[0], testing::HasSubstr("so the save is kept as jsmolka_save_flash64."));
     EXPECT_FALSE(fs::exists(battery));
 }
 
