@@ -3,6 +3,7 @@
 #include "common/zorvan/Console.h"
 #include "modules/tavrin/bus/MemoryBus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,7 +73,9 @@ std::string CartHeaderSummary(const uint8_t *header)
     const char *region = GbaRegionName(header);
     const char *c = reinterpret_cast<const char *>(header);
     char text[512];
-    std::snprintf(text, sizeof text,
+    // The title and the names are short; should a table's name ever grow,
+    // the text is cut at the buffer, never overrun.
+    const int length = std::snprintf(text, sizeof text,
                   "  Title:    %s (%c%c%c%c)\n"
                   "  Maker:    %s (%c%c)\n"
                   "  Country: %s (%c)\n"
@@ -84,7 +87,7 @@ std::string CartHeaderSummary(const uint8_t *header)
                   GbaHeaderTitle(header), c[0xAC], c[0xAD], c[0xAE], c[0xAF], maker ? maker : "Unknown",
                   c[0xB0], c[0xB1], region ? region : "", c[0xAF], header[0xBC], header[0xB3], header[0xB4],
                   ((branch & 0x00FFFFFF) << 2) + 0x08000008, header[0xBD], GbaHeaderComplement(header));
-    return text;
+    return std::string(text, length < 0 ? 0 : std::min(size_t(length), sizeof text - 1));
 }
 
 void PrintHeaderSummary(const uint8_t *header)
