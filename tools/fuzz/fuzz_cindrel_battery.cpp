@@ -3,12 +3,16 @@
 // 16-byte header in front of it; any other leaves the RAM clear. A game that
 // leaves its RAM alone leaves the file as it was; one that writes (choice
 // bit 2) has its RAM saved at shutdown, a file that was not a save of ours
-// kept aside byte for byte first, a save that loaded kept as ".bak".
+// kept aside byte for byte first, a save that loaded kept as ".bak" and,
+// since no record says which game wrote it, also under a name of its own
+// from its content (".<crc>"), which the player is told.
 #include "modules/cindrel/files/BatteryFile.h"
 #include "modules/cindrel/testing/CartridgeBuilder.h"
 #include "tools/fuzz/CindrelFuzz.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 using namespace Fuzz::NesMachine;
 
@@ -36,10 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::filesystem::path image = Fuzz::WriteInputFile("game.nes", game);
     const std::filesystem::path battery = Fuzz::WriteInputFile("game.sav", file);
     const std::string kept = battery.string() + ".damaged", backup = battery.string() + ".bak";
-    std::filesystem::remove(kept);
-    std::filesystem::remove(backup);
-    // The input is a file of no known image: the last run's record goes.
-    std::filesystem::remove(battery.string() + ".owner");
+    // The input is a file of no known image: the last run's record, backup
+    // and kept files go (each run's content copy has a name of its own).
+    const std::string besides = battery.filename().string() + ".";
+    const auto copies = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto &entry : std::filesystem::directory_iterator(battery.parent_path()))
+            if (entry.path().filename().string().rfind(besides, 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    };
+    for (const std::filesystem::path &old : copies())
+        std::filesystem::remove(old);
     FUZZ_CHECK(Start(image, battery.string()));
     FUZZ_CHECK(Cartridge.battery && size_t(Cartridge.ramPages) * 0x2000 == ram);
 
@@ -59,10 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(Fuzz::ReadWholeFile(battery) == file);
     } else {
         FUZZ_CHECK(Fuzz::ReadWholeFile(battery) == held);
-        if (whole)
-            FUZZ_CHECK(note.empty() && !std::filesystem::exists(kept) && Fuzz::ReadWholeFile(backup) == file);
-        else
-            FUZZ_CHECK(note.find(kept) != std::string::npos && Fuzz::ReadWholeFile(kept) == file);
+        if (whole) {
+            FUZZ_CHECK(!std::filesystem::exists(kept) && Fuzz::ReadWholeFile(backup) == file);
+            std::vector<std::filesystem::path> made = copies();
+            made.erase(std::remove_if(made.begin(), made.end(),
+                                      [&](const std::filesystem::path &p) {
+                                          return p == backup || p.string() == battery.string() + ".owner";
+                                      }),
+                       made.end());
+            FUZZ_CHECK(made.size() == 1 && Fuzz::ReadWholeFile(made[0]) == file);
+            FUZZ_CHECK(note.find(made[0].filename().string()) != std::string::npos);
+        } else
+            FUZZ_CHECK(note.find(std::filesystem::path(kept).filename().string()) != std::string::npos &&
+                       Fuzz::ReadWholeFile(kept) == file);
     }
     return 0;
 }
