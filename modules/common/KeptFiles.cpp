@@ -11,12 +11,6 @@ namespace ConsoleFiles {
 
 namespace {
 
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 std::string &GameFile()
 {
     static std::string name;
@@ -25,6 +19,12 @@ std::string &GameFile()
 
 } // namespace
 
+bool NameTaken(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 Kept KeepOthersFile(const std::string &plain, const std::string &theirs, bool theirsWhole)
 {
     if (theirsWhole)
@@ -32,7 +32,7 @@ Kept KeepOthersFile(const std::string &plain, const std::string &theirs, bool th
     // A name free now takes the file only while it stays free: that image's
     // own save may be written there (outside the lock) at any moment, and
     // is never replaced.
-    if (!Exists(theirs)) {
+    if (!NameTaken(theirs)) {
         if (Zorvan::CopyAsNew(plain, theirs))
             return Kept::Made;
         return errno == EEXIST ? Kept::Already : Kept::Failed;

@@ -13,6 +13,10 @@ namespace ConsoleFiles {
 
 enum class Kept { Made, Already, Failed };
 
+// Whether anything stands at path: a file, a folder, a pipe or a link,
+// a dangling one too.
+bool NameTaken(const std::string &path);
+
 // Keeps the file at plain (another image's) also as theirs, that image's
 // own name, before plain is replaced: a copy, never a second name for the
 // same file, so that a program writing into plain in place later (a copy

@@ -15,12 +15,6 @@ namespace {
 
 constexpr size_t RecordAt = 8, RecordMarkAt = 12;
 
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 } // namespace
 
 bool StateHeaderRecord(const std::vector<uint8_t> &header, const uint8_t (&magic)[5], uint32_t &image)
@@ -59,17 +53,17 @@ std::string StateToLoad(const std::string &path, uint32_t image, StateRecordRead
     // is what is loaded, so that its damage is reported with its name.
     const std::string own = ImageStateName(path, image);
     uint32_t owner = 0;
-    if (!Exists(own) || (read(own.c_str(), owner) && owner == image))
-        return Exists(own) ? own : path;
+    if (!NameTaken(own) || (read(own.c_str(), owner) && owner == image))
+        return NameTaken(own) ? own : path;
     return read(path.c_str(), owner) && owner == image ? path : own;
 }
 
 bool SlotHasState(const std::string &path, uint32_t image, StateRecordReader read)
 {
     uint32_t owner = 0;
-    if (Exists(ImageStateName(path, image)))
+    if (NameTaken(ImageStateName(path, image)))
         return true;
-    return read(path.c_str(), owner) ? owner == image : Exists(path);
+    return read(path.c_str(), owner) ? owner == image : NameTaken(path);
 }
 
 std::string WriteFailure() { return "it could not be written (" + std::string(std::strerror(errno)) + ")"; }
