@@ -29,6 +29,7 @@
 #include "frontend/Application.h"
 #include "frontend/GameLoop.h"
 #include "platform/ondrel/Input.h"
+#include "tools/runrom/KeyPress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,37 +64,11 @@ double ProcessorSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A key held from a frame of the game on for some frames.
-struct Press {
-    std::string key;
-    int first = 0;
-    int frames = 2;
+// A key of the command line, with the virtual key it stands for in the
+// running module (-1: none).
+struct Press : RunRom::KeyPress {
     int virtualKey = -1;
 };
-
-bool ReadPress(char const *text, Press &press)
-{
-    char key[64] = {};
-    int frames = 2;
-    int const fields = std::sscanf(text, "%d:%63[^:]:%d", &press.first, key, &frames);
-    if (fields < 2 || press.first < 0 || frames < 1)
-        return false;
-    press.key = key;
-    press.frames = frames;
-    return true;
-}
-
-// The virtual key a command-line key stands for in the module; -1 when it
-// names none.
-int ResolveKey(ZorvanEngine::Module &module, std::string const &key)
-{
-    char *end = nullptr;
-    long const code = std::strtol(key.c_str(), &end, 10);
-    if (end && *end == 0 && !key.empty())
-        return code >= 0 && code < Ondrel::Input::KeyCount ? int(code) : -1;
-    Zorvan::String const setting(key.c_str());
-    return module.GetSettings().Contains(setting) ? module.GetSettings().GetInt(setting) : -1;
-}
 
 // Stands between the game loop and the game view from the game's first
 // frames on: holds the pressed keys and stamps the end of every frame the
@@ -107,9 +82,9 @@ public:
     {
         Ondrel::Input *input = ourEngine ? ourEngine->GetInput() : nullptr;
         for (Press const &press : m_presses) {
-            if (input && press.virtualKey >= 0 && m_frame == press.first)
+            if (input && press.virtualKey >= 0 && m_frame == press.frame)
                 input->KeyEvent(press.virtualKey, true);
-            if (input && press.virtualKey >= 0 && m_frame == press.first + press.frames)
+            if (input && press.virtualKey >= 0 && m_frame == press.frame + press.frames)
                 input->KeyEvent(press.virtualKey, false);
         }
         m_view->RunFrame();
@@ -193,7 +168,7 @@ int main(int argc, char **argv)
             sound = true;
         } else if (std::strcmp(argv[i], "--press") == 0) {
             Press press;
-            usage |= i + 1 >= argc || !ReadPress(argv[++i], press);
+            usage |= i + 1 >= argc || !RunRom::ReadPress(QString::fromLocal8Bit(argv[++i]), press);
             presses.push_back(press);
         } else {
             rest.push_back(argv[i]);
@@ -259,9 +234,9 @@ int main(int argc, char **argv)
                 module->GetSound()->UpdateSettings();
             }
             for (Press &press : presses) {
-                press.virtualKey = ResolveKey(*module, press.key);
+                press.virtualKey = RunRom::ResolveKey(*module, press.key);
                 if (press.virtualKey < 0)
-                    std::fprintf(stderr, "bench_play: %s: not a key of the module\n", press.key.c_str());
+                    std::fprintf(stderr, "bench_play: %s: not a key of the module\n", press.key.toLocal8Bit().constData());
             }
         }
         stamping = std::make_unique<StampingRunner>(loop->GetGameRunner(), presses);

@@ -4,6 +4,7 @@
 add_executable(runrom
   ${CMAKE_CURRENT_LIST_DIR}/runrom/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runrom/RunOptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runrom/KeyPress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runrom/RunHome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runrom/RunEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runrom/ImageRun.cpp)

@@ -28,18 +28,6 @@ struct HeldKey {
     int end;   // the first frame it is up again
 };
 
-// The virtual key a command-line key stands for in the module; -1 when it
-// names none.
-int ResolveKey(ZorvanEngine::Module &module, QString const &key)
-{
-    bool number = false;
-    int const code = key.toInt(&number, 10);
-    if (number)
-        return code >= 0 && code < Ondrel::Input::KeyCount ? code : -1;
-    Zorvan::String const setting = ToZorvanString(key);
-    return module.GetSettings().Contains(setting) ? module.GetSettings().GetInt(setting) : -1;
-}
-
 void PrintConsole()
 {
     char const *text = Zorvan::getConsole();

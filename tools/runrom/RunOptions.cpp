@@ -5,30 +5,6 @@ namespace RunRom {
 char const kUsage[] = "usage: runrom [--module FILE.so] [--frames N] [--png FILE] [--hashes FILE] [--press FRAME:KEY[:FRAMES]]... "
                       "[--sound] [--wav FILE] [--home DIR] IMAGE...\n";
 
-namespace {
-
-// A whole decimal number of at least `minimum`.
-bool ReadNumber(QString const &text, int minimum, int &value)
-{
-    bool ok = false;
-    int const number = text.toInt(&ok, 10);
-    if (!ok || number < minimum)
-        return false;
-    value = number;
-    return true;
-}
-
-bool ReadPress(QString const &text, KeyPress &press)
-{
-    QStringList const parts = text.split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3 || parts[1].isEmpty())
-        return false;
-    press.key = parts[1];
-    return ReadNumber(parts[0], 0, press.frame) && (parts.size() == 2 || ReadNumber(parts[2], 1, press.frames));
-}
-
-} // namespace
-
 bool ParseOptions(QStringList const &arguments, RunOptions &options, QString &error)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {

@@ -1,6 +1,8 @@
 // runrom's command line (its contract is at the top of main.cpp).
 #pragma once
 
+#include "tools/runrom/KeyPress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,12 +10,6 @@
 
 namespace RunRom {
 
-// A key held from one frame on for a number of frames.
-struct KeyPress {
-    int frame = 0;
-    QString key; // a key setting of the module ("vkStart") or a virtual-key number
-    int frames = 2;
-};
 
 struct RunOptions {
     QString module;
