@@ -75,6 +75,10 @@ double BaseSound::PaceFor(double averageQueued, double frameSamples)
     return 1.0 - kMaxPaceChange * off;
 }
 
+double BaseSound::FramePace() { return IsOpen() && m_waveOut && !s_recorder ? m_pace : 1.0; }
+
+int64_t BaseSound::QueuedSamples() { return m_waveOut ? int64_t(m_written - m_waveOut->position()) : 0; }
+
 void BaseSound::SetRecorder(SoundRecorder *recorder) { s_recorder = recorder; }
 
 double BaseSound::FrameRate()
@@ -261,7 +265,7 @@ void BaseSound::Trigger()
         m_queueAverage += (m_queued - m_queueAverage) / kSmoothingFrames;
     }
     m_pace = PaceFor(m_queueAverage, frameSamples);
-    m_toWrite = TakeSamples(frameSamples * m_pace);
+    m_toWrite = TakeSamples(frameSamples);
 
     if (m_dropping) {
         if (m_queued > kCushion * frameSamples) {

@@ -5,14 +5,14 @@
 // one the video paces the frames at (BaseVideo::GetFrameRate): sound keeps
 // to the console, not to the host.
 //
-// The host's frames and the device's clock never quite agree with the
-// console's, so the base keeps the queue at the device between a low and a
-// high mark (3.75 and 6.25 frames) with one slow correction: its pace
-// (m_pace) moves the samples mixed a frame by half a percent at most,
-// following the queue smoothed over seconds, and a mixer that plays
-// sampled sound at a fixed ratio divides that ratio by it. As video and
-// sound both keep to the console's rate, the pace has only the device's
-// own drift to follow. A queue that ran dry (the host stalled, the game
+// The device's clock never quite agrees with the host's, so the base keeps
+// the queue at the device between a low and a high mark (3.75 and 6.25
+// frames) with one slow correction: its pace (m_pace), half a percent at
+// most, following the queue smoothed over seconds. The pace moves the
+// frames, not the sound: the video paces frames at the console's rate
+// times FramePace(), and every frame still mixes exactly its emulated
+// time, so what the device plays keeps the console's pitch whatever the
+// device's own drift. A queue that ran dry (the host stalled, the game
 // was paused) starts again behind a cushion of silence; the device fades
 // the last level out, whole, and the sound after the cushion in. A queue
 // that grows far past the high mark (the host runs fast) fades out at the
@@ -67,7 +67,7 @@ public:
     virtual bool IsOpen() { return m_rate != 0; }
     virtual void Pause();
     virtual void Resume();
-    // Once per emulated frame: queues about one frame of samples.
+    // Once per emulated frame: queues one frame of samples.
     virtual void Trigger();
     virtual void UpdateSettings();
     // Fills the buffer with up to `samples` sample frames in the open
@@ -85,6 +85,11 @@ public:
     // the high mark and above, 0.5 % more at the low mark and below.
     static double PaceFor(double averageQueued, double frameSamples);
     static constexpr double kMaxPaceChange = 0.005;
+    // The pace the video keeps the frames at, against the console's rate:
+    // m_pace while a device plays, 1 otherwise (no sound, or recording).
+    double FramePace();
+    // Samples written to the device that it has not taken yet (0 closed).
+    int64_t QueuedSamples();
 
     // Every sound opened from now on records into `recorder` (null: plays).
     static void SetRecorder(SoundRecorder *recorder);
@@ -134,7 +139,8 @@ public:
     // rate (BaseVideo::GetFrameRate), read every frame; a sound without a
     // video keeps what is set here (0: m_fps).
     double m_frameRate;
-    // Samples mixed a frame against the frame's emulated time: 1 +/- 0.5 %.
+    // The frames' pace against the console's rate the queue asks for:
+    // 1 +/- 0.5 % (below 1 when the device drains slower than real time).
     double m_pace;
     // The queue at the device, smoothed over seconds.
     double m_queueAverage;

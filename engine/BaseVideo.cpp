@@ -58,7 +58,7 @@ BaseVideo::BaseVideo(Module *owner)
       m_context(nullptr), m_converter(nullptr), m_statsConverter(nullptr), m_pacingTimer(1000000), m_dueFrames(0),
       m_remainder(0), m_fpsTimer(1000), m_drawnFrames(0), m_gameFrames(0), m_drawnFps(0), m_gameFps(0),
       m_framePeriod(16667), m_nominalFps(60), m_showStats(false), m_frameSkip(0), m_frameSync(false),
-      m_windowSize(false), m_autoScale(false), m_unscaled(true), m_open(false), m_frameRate(60)
+      m_windowSize(false), m_autoScale(false), m_unscaled(true), m_open(false), m_frameRate(60), m_framePace(1.0)
 {
 }
 
@@ -149,10 +149,16 @@ void BaseVideo::TakeFrameRate()
 {
     double const asked = GetFrameRate();
     double const rate = asked > 0 ? asked : 60.0;
-    if (rate == m_frameRate && m_framePeriod > 0)
+    // The sound device's clock drifts from the host's: the frames follow
+    // its pace (half a percent at most), so that every frame still mixes
+    // exactly its emulated time and the sound keeps the console's pitch.
+    BaseSound *sound = m_module ? m_module->GetSound() : nullptr;
+    double const pace = sound ? sound->FramePace() : 1.0;
+    if (rate == m_frameRate && pace == m_framePace && m_framePeriod > 0)
         return;
     m_frameRate = rate;
-    m_framePeriod = static_cast<int>(std::lround(1e6 / m_frameRate));
+    m_framePace = pace;
+    m_framePeriod = static_cast<int>(std::lround(1e6 / (m_frameRate * m_framePace)));
     m_nominalFps = static_cast<int>(std::lround(m_frameRate));
 }
 

@@ -116,7 +116,7 @@ public:
     int m_drawnFps;
     int m_gameFps;
     Ondrel::Rect m_renderRect;
-    int m_framePeriod; // microseconds a frame, at m_frameRate
+    int m_framePeriod; // microseconds a frame, at m_frameRate times m_framePace
     int m_nominalFps;  // m_frameRate to the nearest whole frame, for the statistics
     bool m_showStats;
     int m_frameSkip;
@@ -128,9 +128,12 @@ public:
     Zorvan::String m_screenSize;
     // GetFrameRate as UpdateSettings last read it.
     double m_frameRate;
+    // The module sound's pace the frame period was last taken at.
+    double m_framePace;
 
 private:
-    // m_frameRate, m_framePeriod and m_nominalFps from GetFrameRate.
+    // m_frameRate, m_framePeriod and m_nominalFps from GetFrameRate and
+    // the sound's pace.
     void TakeFrameRate();
     // One measurement of the pacing clock: the frames now due, carrying the
     // rest of a period to the next one. False when the module is paused or

@@ -79,16 +79,17 @@ TEST_F(BaseSoundTest, EachFrameMixesItsTimeBehindACushionAndDropsWhenFarAhead)
     EXPECT_EQ(sound.m_mixed, 367u);
     EXPECT_EQ(sound.m_written, 1470u + 367u);
 
-    // Then each frame mixes its time; as the queue stays high the pace
-    // slows, by half a percent at most, and far above the high mark frames
-    // are mixed but no longer queued.
+    // Then each frame mixes exactly its time; as the queue stays high the
+    // pace the frames are asked to keep slows, by half a percent at most,
+    // and far above the high mark frames are mixed but no longer queued.
     uint64_t mixedBefore = sound.m_mixed, writtenBefore = sound.m_written;
     double lastPace = sound.m_pace;
     bool dropped = false;
     for (int k = 1; k < 60; ++k) {
         sound.Trigger();
         uint64_t const mixed = sound.m_mixed - mixedBefore, written = sound.m_written - writtenBefore;
-        EXPECT_NEAR(double(mixed), frame * sound.m_pace, 1.0) << k;
+        EXPECT_NEAR(double(mixed), frame, 1.0) << k;
+        EXPECT_EQ(sound.FramePace(), sound.m_pace) << k;
         EXPECT_LE(sound.m_pace, lastPace + 1e-6) << k;
         EXPECT_GE(sound.m_pace, 1 - BaseSound::kMaxPaceChange) << k;
         if (written == 0) {
@@ -103,7 +104,7 @@ TEST_F(BaseSoundTest, EachFrameMixesItsTimeBehindACushionAndDropsWhenFarAhead)
         writtenBefore = sound.m_written;
     }
     EXPECT_TRUE(dropped);
-    EXPECT_LT(sound.m_written, uint64_t(14 * frame));
+    EXPECT_LE(sound.m_written, uint64_t(14 * frame));
     EXPECT_EQ(sound.overwrites, 0);
 
     // Played out, the queue is dry: the next frame starts behind a cushion

@@ -3,6 +3,7 @@
 // strip.
 #include "engine/BaseVideo.h"
 #include "engine/tests/BaseMediaFixture.h"
+#include "engine/tests/BaseSoundProbe.h"
 #include "platform/ondrel/DrawingContext.h"
 #include "platform/ondrel/Surface.h"
 
@@ -407,6 +408,36 @@ TEST_F(BaseVideoTest, FramesAreDueAtTheConsolesOwnRate)
         }
         EXPECT_NEAR(frames, c.frames, 3) << c.what;
     }
+}
+
+// While sound plays the frames follow the pace its device's queue asks
+// for (half a percent either way at most), so that every frame can mix
+// exactly its emulated time and the sound keep the console's pitch.
+TEST_F(BaseVideoTest, FramesFollowThePaceOfThePlayingSound)
+{
+    FakeClock clock;
+    SoundProbe sound(module.get());
+    sound.Open(22050, 16, false);
+    ASSERT_TRUE(sound.IsOpen()) << Console();
+    module->m_sound = &sound;
+    engine->SetRunning(true);
+    module->GetSettings().Set(L"FrameSkip", 0, false);
+    module->GetSettings().Set(L"FrameSync", true, false);
+    for (double pace : {0.995, 1.0, 1.005}) {
+        sound.m_pace = pace;
+        auto video = OpenVideo();
+        video->frameRate = 16777216.0 / 280896;
+        video->ResetSyncTimer();
+        EXPECT_EQ(video->m_nominalFps, 60) << pace;
+        uint64_t const end = FakeClock::now + 100'000'000'000ULL;
+        int frames = 0;
+        while (FakeClock::now < end) {
+            ASSERT_TRUE(video->SyncFrame()) << pace;
+            frames += video->skip + 1;
+        }
+        EXPECT_NEAR(frames, 5972.75 * pace, 3) << pace;
+    }
+    module->m_sound = nullptr;
 }
 
 TEST_F(BaseVideoTest, ResumeRedrawsTheFrameShownLast)

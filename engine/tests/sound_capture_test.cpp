@@ -1,11 +1,12 @@
 // One real run of the sound path: a module sound mixing a 1 kHz square
-// wave, triggered once per frame for two seconds, played through SDL's disk
-// driver into a file. The capture must hold the tone at its pitch and no
+// wave, triggered once per frame for two seconds at the device's pace,
+// played through SDL's disk driver into a file. The capture must hold the tone at its pitch and no
 // stretch of silence once the first block has started.
 #include "engine/BaseSound.h"
 #include "engine/tests/BaseMediaFixture.h"
 #include "engine/tests/BaseSoundProbe.h"
 #include "tools/testsupport/ScopedEnvironment.h"
+#include "tools/testsupport/ToneCapture.h"
 
 #include <chrono>
 #include <cstring>
@@ -41,17 +42,20 @@ TEST_F(SoundCaptureTest, SquareWaveComesOutAtItsPitchWithoutGaps)
 {
     constexpr int kRate = 22050;
     constexpr int kFrames = 120; // two seconds at 60 frames per second
-    {
+    // A run in which this thread stalled until the device ran dry says
+    // nothing of the queue; it is repeated.
+    for (int attempt = 0; attempt < 3; ++attempt) {
         SoundProbe sound(module.get(), SoundProbe::Wave::Square);
         sound.Open(kRate, 16, true);
         ASSERT_TRUE(sound.IsOpen()) << Console();
-        auto const start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kFrames; ++frame) {
+        bool const starved = QuintarTest::RunAtDevicePace(kFrames, sound, [&] {
             sound.Trigger();
-            std::this_thread::sleep_until(start + std::chrono::microseconds(16667) * (frame + 1));
-        }
+            return true;
+        });
         EXPECT_LE(sound.m_blockCount, ZorvanEngine::BaseSound::kMaxBlocks);
         sound.Close();
+        if (!starved)
+            break;
     }
 
     std::ifstream in(capture, std::ios::binary);

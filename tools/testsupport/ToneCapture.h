@@ -1,7 +1,7 @@
 // Reading and measuring what a module played through SDL's disk driver as
 // unsigned 8-bit mono (128 is silence) or signed 16-bit mono (0 is
-// silence), and playing frames at the console's own pace while the driver
-// takes the sound in real time.
+// silence), and playing frames at the console's own pace or at the
+// device's while the driver takes the sound in real time.
 #pragma once
 
 #include "tools/testsupport/ScopedEnvironment.h"
@@ -97,6 +97,34 @@ std::chrono::steady_clock::duration RunAtFramePace(int frames, Step step, double
         std::this_thread::sleep_until(due(frame + 1));
     }
     return late;
+}
+
+// Calls step once per frame for the given number of frames (stopping early
+// when it returns false), each frame once the module sound's device has
+// played its queue down to four and a half frames: the frames keep to the
+// device's clock, as the program's own pacing does within half a percent,
+// here without that bound, since SDL's disk driver drains a few percent slow
+// or fast of the host's clock, more so on a loaded machine. Returns whether
+// the queue ran dry before some frame (the thread stalled, and the device
+// played silence through no fault of the module's).
+template <class Sound, class Step>
+bool RunAtDevicePace(int frames, Sound &sound, Step step)
+{
+    using Clock = std::chrono::steady_clock;
+    bool starved = false;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (frame > 0) {
+            double const mark = 4.5 * sound.m_rate / 60.0;
+            auto queued = [&] { return double(sound.QueuedSamples()); };
+            starved = starved || queued() <= 0;
+            auto const giveUp = Clock::now() + std::chrono::seconds(1);
+            while (queued() > mark && Clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (!step())
+            break;
+    }
+    return starved;
 }
 
 // A fixture whose sound goes through SDL's disk driver into capturePath, in

@@ -140,8 +140,8 @@ bool RenderLoop(MixChannel &ch, int rate, int32_t *voice, int count)
 }
 
 // A direct-sound ring behind the machine's count of samples written, read
-// at a fixed step: the console's rate over the output rate (and over the
-// sound base's pace), 32 fraction bits. The machine writes and the mixer
+// at a fixed step: the console's rate over the output rate, 32 fraction
+// bits. The machine writes and the mixer
 // reads by emulated time, so the mixer stays a steady distance behind the
 // newest sample. Only when it is not where it can read (the channel just
 // started, a new machine, a change of rate that outran it) is its place set
@@ -196,8 +196,7 @@ void RenderStream(MixChannel &ch, uint32_t written, uint64_t step, int32_t *voic
 uint64_t StreamStep(MixSettings const &s, MixChannel const &ch, uint64_t cyclesPerSample)
 {
     const double rate = cyclesPerSample ? double(kConsoleClock) / double(cyclesPerSample) : double(ch.waveRate);
-    const double pace = std::clamp(s.pace, 0.5, 2.0);
-    return uint64_t(rate / s.rate / pace * 4294967296.0);
+    return uint64_t(rate / s.rate * 4294967296.0);
 }
 
 // A silent direct-sound channel keeps its place at the machine's, so it

@@ -66,9 +66,6 @@ struct MixSettings {
     int volume = 100;                      // percent
     int bits = 16;                         // 16 (signed) or 8 (unsigned) per sample
     bool stereo = false;
-    // Output samples mixed against the emulated time they stand for (the
-    // sound base's pace): direct sound plays at its rate over this.
-    double pace = 1.0;
     ConsoleMix console;
 };
 

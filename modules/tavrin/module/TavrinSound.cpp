@@ -77,8 +77,7 @@ int TavrinSound::Mix(void *buffer, int samples)
     // is read now too.
     if (IoPage)
         PsgSync(2);
-    MixSettings const settings{m_rate,   m_channelEnabled, m_noise, m_volume, m_bits,
-                               m_stereo, m_pace,           ReadConsoleMix()};
+    MixSettings const settings{m_rate, m_channelEnabled, m_noise, m_volume, m_bits, m_stereo, ReadConsoleMix()};
     return MixSound(settings, buffer, samples);
 }
 

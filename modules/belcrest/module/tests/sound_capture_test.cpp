@@ -1,12 +1,11 @@
 // The module's sound end to end: a program sets tone 0 to N = 254 at full
 // volume, later to attenuation 6; played through the module with SDL's disk
 // driver at 44,100 Hz, the capture holds 440 Hz, a 12 dB drop and no gap.
-#include "engine/BaseVideo.h"
+#include "engine/BaseSound.h"
 #include "modules/belcrest/testing/BelcrestSandbox.h"
 #include "modules/belcrest/testing/TestImages.h"
 #include "tools/testsupport/ToneCapture.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -44,21 +43,21 @@ TEST_F(BelcrestSoundCaptureTest, ATonePlaysAt440HzAndDrops12Decibels)
     engine->GetSettings().Set(L"Sound", true, false);
     engine->GetSettings().Set(L"Volume", 100, false);
 
-    // A capture in which this thread fell far behind the clock may starve
-    // the device through no fault of the module's; such a run is repeated.
+    // A capture in which this thread stalled until the device ran dry
+    // says nothing of the module; such a run is repeated.
     QuintarTest::ToneCapture capture;
     for (int attempt = 0; attempt < 3; ++attempt) {
         ASSERT_TRUE(Run(root / "tone.sms")) << Console();
         ASSERT_TRUE(Module().GetSound()->IsOpen()) << Console();
         EXPECT_EQ(Module().GetSound()->m_rate, kRate);
-        // Two and a half seconds at the machine's own pace.
-        auto const late = QuintarTest::RunAtFramePace(
-            150, [&] { return Module().RunFrame(); }, Module().GetVideo()->GetFrameRate());
+        // Two and a half seconds at the device's pace.
+        bool const starved =
+            QuintarTest::RunAtDevicePace(150, *Module().GetSound(), [&] { return Module().RunFrame(); });
         engine->Shutdown();
         capture = QuintarTest::ReadToneCapture(capturePath);
         ASSERT_GT(capture.end - capture.begin, size_t(2 * kRate)) << "capture of " << capture.samples.size() << " samples";
         // No gap: the tone's only silent samples are its single edge samples.
-        if (capture.longestSilence <= 2 || late < std::chrono::milliseconds(50))
+        if (capture.longestSilence <= 2 || !starved)
             break;
     }
     EXPECT_LE(capture.longestSilence, 2u) << "silent samples in a row";

@@ -2,11 +2,10 @@
 // switches to the triangle at t = 126; played through the module with SDL's
 // disk driver at 44,100 Hz, both measure 440 Hz (the triangle sounds an
 // octave below a square of the same timer) and the capture has no gap.
-#include "engine/BaseVideo.h"
+#include "engine/BaseSound.h"
 #include "modules/cindrel/module/tests/CindrelSandbox.h"
 #include "tools/testsupport/ToneCapture.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace Cindrel::Test {
@@ -41,19 +40,19 @@ TEST_F(CindrelSoundCaptureTest, SquareThenTriangleBothAt440Hz)
     engine->GetSettings().Set(L"Sound", true, false);
     engine->GetSettings().Set(L"Volume", 100, false);
 
-    // A run in which this thread fell far behind the clock may starve the
-    // device through no fault of the module's; such a run is repeated.
+    // A run in which this thread stalled until the device ran dry says
+    // nothing of the module; such a run is repeated.
     QuintarTest::ToneCapture capture;
     for (int attempt = 0; attempt < 3; ++attempt) {
         ASSERT_TRUE(Run(root / "tones.nes")) << Console();
         ASSERT_TRUE(Module().GetSound()->IsOpen()) << Console();
-        auto const late = QuintarTest::RunAtFramePace(
-            150, [&] { return Module().RunFrame(); }, Module().GetVideo()->GetFrameRate());
+        bool const starved =
+            QuintarTest::RunAtDevicePace(150, *Module().GetSound(), [&] { return Module().RunFrame(); });
         engine->Shutdown();
         capture = QuintarTest::ReadToneCapture(capturePath);
         ASSERT_GT(capture.end - capture.begin, size_t(2 * kRate)) << "capture of " << capture.samples.size() << " samples";
         // No gap: a silent frame would be hundreds of samples of 128.
-        if (capture.longestSilence <= 8 || late < std::chrono::milliseconds(50))
+        if (capture.longestSilence <= 8 || !starved)
             break;
     }
     EXPECT_LE(capture.longestSilence, 8u) << "silent samples in a row";

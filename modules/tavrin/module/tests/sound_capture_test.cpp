@@ -4,13 +4,11 @@
 // proportions, the noise clock, direct sound starting in the frame the game
 // starts it, and nothing clipping with everything at full volume.
 #include "engine/BaseSound.h"
-#include "engine/BaseVideo.h"
 #include "engine/tests/EngineSandbox.h"
 #include "modules/tavrin/module/SoundMixer.h"
 #include "modules/tavrin/testing/SoundProgram.h"
 #include "tools/testsupport/ToneCapture.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -75,9 +73,9 @@ protected:
         }
     };
 
-    // Plays the image for the given number of frames at frame pace. A run
-    // in which this thread fell far behind the clock may starve the device
-    // through no fault of the module's; such a run is repeated.
+    // Plays the image for the given number of frames at the device's pace.
+    // A run in which this thread stalled until the device ran dry says
+    // nothing of the module; such a run is repeated.
     Played Play(std::vector<uint8_t> const &image, int frames)
     {
         WriteFile(root / "sound.gba", std::string(image.begin(), image.end()));
@@ -95,19 +93,16 @@ protected:
             EXPECT_NE(handle, nullptr);
             auto const *rates = static_cast<uint32_t const *>(dlsym(handle, "_ZN6Tavrin7PcmRateE"));
             EXPECT_NE(rates, nullptr);
-            auto const late = QuintarTest::RunAtFramePace(
-                frames,
-                [&] {
-                    bool const ran = active.RunFrame();
-                    played.mixed.push_back(sound->m_mixed);
-                    played.rateA.push_back(rates ? rates[0] : 0);
-                    return ran;
-                },
-                active.GetVideo()->GetFrameRate());
+            bool const starved = QuintarTest::RunAtDevicePace(frames, *sound, [&] {
+                bool const ran = active.RunFrame();
+                played.mixed.push_back(sound->m_mixed);
+                played.rateA.push_back(rates ? rates[0] : 0);
+                return ran;
+            });
             dlclose(handle);
             engine->Shutdown();
             played.capture = QuintarTest::ReadWideCapture(capturePath);
-            if (played.capture.longestSilence <= 8 || late < std::chrono::milliseconds(50))
+            if (played.capture.longestSilence <= 8 || !starved)
                 break;
         }
         // The last few frames are still queued when the engine shuts down.
@@ -200,9 +195,8 @@ TEST_F(TavrinSoundCaptureTest, SquareWaveAndDirectSoundPlayAtTheirPitches)
     EXPECT_NEAR(square, 439.8, 4.4);
     EXPECT_NEAR(wave, 256.0, 2.56);
     // Direct sound keeps to the machine: each frame's 280,896 cycles make
-    // 274.3 samples, played in the output samples the host took for that
-    // frame (735 when its device keeps exactly to the frames' 60 a second;
-    // the disk driver runs a few percent slow).
+    // 274.3 samples, played in the output samples mixed for that frame
+    // (each frame its emulated time, 738.35, whatever the device's pace).
     double const hostPerFrame = double(run.mixed[199] - run.mixed[149]) / 50;
     double const console = kRate * (280896.0 / 1024 / 32) / hostPerFrame;
     EXPECT_NEAR(direct, console, console * 0.005);
@@ -223,10 +217,10 @@ std::vector<uint8_t> DirectSoundImage()
 TEST_F(TavrinSoundCaptureTest, DirectSoundKeepsItsPitchWhateverThePaceOfTheDevice)
 {
     // Frames at 60 a second against the console's 59.73, through the disk
-    // driver at its own pace and pulling about 5 % faster: the pace may
-    // move the pitch by half a percent at most (8.7 cents), and where the
-    // faster device runs the queue dry the sound stops and starts again,
-    // never bent.
+    // driver at its own pace and pulling about 5 % faster: every frame
+    // mixes its emulated time, so the pitch stays the console's (within 3
+    // cents); where the host or the device runs ahead the queue overflows
+    // or runs dry and the sound stops and starts again, never bent.
     WriteFile(root / "direct.gba", [] {
         auto const image = DirectSoundImage();
         return std::string(image.begin(), image.end());
@@ -262,7 +256,7 @@ TEST_F(TavrinSoundCaptureTest, DirectSoundKeepsItsPitchWhateverThePaceOfTheDevic
         }
         ASSERT_GT(counted, kRate) << "delay " << delay;
         double const cents = 1200 * std::log2(weighted / counted / 512);
-        EXPECT_LE(std::abs(cents), 8.7 + 1.0) << "delay '" << delay << "'";
+        EXPECT_LE(std::abs(cents), 3.0) << "delay '" << delay << "'";
         std::printf("disk driver delay '%s': direct sound at %+.1f cents of 512 Hz over %.2f s of sound\n", delay,
                     cents, counted / kRate);
     }

@@ -415,25 +415,19 @@ TEST_F(MixerTest, DirectSoundStartsWithTheSamplesQueuedSinceTheLastBlock)
 TEST_F(MixerTest, DirectSoundPlaysAtTheConsolesRateWhateverTheBlocks)
 {
     // The console writes 274.3 samples a frame (59.73 frames a second) and
-    // the sound base mixes each frame's time (738.35 output samples, over
-    // its pace): direct sound plays at 16,384 / 32 = 512 Hz over the pace,
-    // whether the blocks come evenly or in uneven bursts, and the mixer
-    // takes every sample, neither running dry nor falling behind.
+    // the sound base mixes each frame's time (738.35 output samples):
+    // direct sound plays at 16,384 / 32 = 512 Hz, whether the blocks come
+    // evenly or in uneven bursts, and the mixer takes every sample, neither
+    // running dry nor falling behind.
     struct Case {
         const char *what;
-        double pace;
         bool uneven; // the frame's samples split unevenly between two blocks
-    } const cases[] = {
-        {"even blocks", 1.0, false},     {"uneven blocks", 1.0, true},
-        {"pace 0.995", 0.995, false},    {"pace 1.005", 1.005, false},
-        {"pace 0.995, uneven", 0.995, true},
-    };
+    } const cases[] = {{"even blocks", false}, {"uneven blocks", true}};
     for (Case const &c : cases) {
         ResetSoundMixer();
         written = 0;
         StartDirect();
         MixSettings s = Settings();
-        s.pace = c.pace;
         s.console.cyclesPerSample[0] = 1024; // the timer behind 16,384 a second
         Mix(735, s);
         std::vector<int16_t> all;
@@ -441,7 +435,7 @@ TEST_F(MixerTest, DirectSoundPlaysAtTheConsolesRateWhateverTheBlocks)
         for (int frame = 0; frame < 600; ++frame) {
             due += 16384.0 * 280896 / (1 << 24);
             Write(uint32_t(due) - written, Ramp);
-            owed += 44100.0 * 280896 / (1 << 24) * c.pace;
+            owed += 44100.0 * 280896 / (1 << 24);
             const int samples = int(owed);
             owed -= samples;
             const int first = c.uneven ? samples * (frame % 3 + 1) / 5 : samples;
@@ -464,7 +458,7 @@ TEST_F(MixerTest, DirectSoundPlaysAtTheConsolesRateWhateverTheBlocks)
         for (size_t i = settled + 2; i + 1 < all.size(); ++i)
             holds += all[i] == all[i - 1] && rising(all[i - 1] - all[i - 2]) && rising(all[i + 1] - all[i]);
         EXPECT_EQ(holds, 0) << c.what;
-        double const pitch = 512 / c.pace;
+        double const pitch = 512;
         EXPECT_NEAR(Frequency(std::vector<int16_t>(all.begin() + std::ptrdiff_t(settled), all.end()), 44100), pitch,
                     pitch * 0.0002)
             << c.what;
