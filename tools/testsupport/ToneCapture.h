@@ -123,6 +123,9 @@ bool RunAtDevicePace(int frames, Sound &sound, Step step)
         }
         if (!step())
             break;
+        // A frame that found the queue dry put a cushion of silence before
+        // its sound.
+        starved = starved || (frame > 0 && sound.m_queued <= 0);
     }
     return starved;
 }
