@@ -2,14 +2,17 @@
 // and game view) for a while and prints what playing costs and how evenly
 // the frames come:
 //
-//     bench_play [--paused] [--stats] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]
+//     bench_play [--paused] [--stats] [--sound | --silent] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]
 //
 // The first second after the game starts is not counted; then SECONDS (20
 // by default) are measured. --press holds a key (a key setting of the
 // module such as vkStart, or a virtual-key number) from the game's frame
 // FRAME on for FRAMES frames (2 by default), as runrom does, so that a run
 // can reach a part of a game; --sound turns the game's sound on (from its
-// first frames; it goes wherever SDL's driver is told). Every figure is a "<name>: <number> <unit>"
+// first frames; it goes wherever SDL's driver is told) and --silent off, so
+// that the frames keep the console's rate alone rather than following the
+// pace of a sound device (the consoles' own defaults otherwise). Every
+// figure is a "<name>: <number> <unit>"
 // line: the frames emulated per second against the console's rate, the
 // spread of the intervals between frames and the processor time of the
 // whole process (all its threads) per second of play. With --paused the
@@ -155,7 +158,7 @@ int main(int argc, char **argv)
 {
     bool paused = false;
     bool stats = false;
-    bool sound = false;
+    enum class Sound { Defaults, On, Off } sound = Sound::Defaults;
     std::vector<Press> presses;
     std::vector<char const *> rest;
     bool usage = false;
@@ -165,7 +168,9 @@ int main(int argc, char **argv)
         } else if (std::strcmp(argv[i], "--stats") == 0) {
             stats = true;
         } else if (std::strcmp(argv[i], "--sound") == 0) {
-            sound = true;
+            sound = Sound::On;
+        } else if (std::strcmp(argv[i], "--silent") == 0) {
+            sound = Sound::Off;
         } else if (std::strcmp(argv[i], "--press") == 0) {
             Press press;
             usage |= i + 1 >= argc || !RunRom::ReadPress(QString::fromLocal8Bit(argv[++i]), press);
@@ -175,7 +180,7 @@ int main(int argc, char **argv)
         }
     }
     if (usage || rest.empty() || rest.size() > 2) {
-        std::fprintf(stderr, "usage: bench_play [--paused] [--stats] [--sound] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_play [--paused] [--stats] [--sound | --silent] [--press FRAME:KEY[:FRAMES]]... IMAGE [SECONDS]\n");
         return 2;
     }
     QString const image = QDir::current().absoluteFilePath(QString::fromLocal8Bit(rest[0]));
@@ -228,9 +233,9 @@ int main(int argc, char **argv)
             ourEngine->UpdateSettings();
         }
         if (ZorvanEngine::Module *module = ourEngine->GetActiveModule()) {
-            if (sound && module->GetSound()) {
-                ourEngine->GetSettings().Set(L"Sound", true, false);
-                module->GetSettings().Set(L"Sound", true, false);
+            if (sound != Sound::Defaults && module->GetSound()) {
+                ourEngine->GetSettings().Set(L"Sound", sound == Sound::On, false);
+                module->GetSettings().Set(L"Sound", sound == Sound::On, false);
                 module->GetSound()->UpdateSettings();
             }
             for (Press &press : presses) {
