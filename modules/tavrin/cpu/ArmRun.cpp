@@ -86,24 +86,12 @@ constexpr bool ThumbGroupKeepsPc(uint32_t group)
     return group != 0x08 && group != 0x17 && group != 0x19 && (group < 0x1A || group == 0x1E);
 }
 
-// Whether an instruction of a group leaves the cycle count as its fetch
-// set it: the shifts, adds, subtractions, moves and compares by an
-// immediate or a low register, the address forms and BL's first half make
-// no access and no call. The slice then tests and charges the next fetch
-// on the count it keeps in a register.
-constexpr bool ThumbGroupKeepsCycles(uint32_t group)
-{
-    return group <= 0x07 || group == 0x14 || group == 0x15 || group == 0x1E;
-}
-
 // The THUMB instructions of one slice, fetched as ThumbStep fetches them,
 // with the dispatch repeated at the end of every one of the 32 groups
 // instead of one shared switch: each group's indirect jump then has a
 // history of its own, and the host predicts the next group from the one
 // just run far better than from a single jump for all of them. The groups
-// are ThumbExecuteGroup's cases, so both ways run the same code. The cycles
-// left live in a local that every fetch stores into the record, read back
-// only after the groups that may change them.
+// are ThumbExecuteGroup's cases, so both ways run the same code.
 template <bool Lahf>
 [[gnu::hot, QUINTAR_NO_CROSSJUMPING]] void ThumbRunSlice(ArmState *s)
 {
@@ -113,23 +101,19 @@ template <bool Lahf>
         &&g0B, &&g0C, &&g0D, &&g0E, &&g0F, &&g10, &&g11, &&g12, &&g13, &&g14, &&g15,
         &&g16, &&g17, &&g18, &&g19, &&g1A, &&g1B, &&g1C, &&g1D, &&g1E, &&g1F};
     uint32_t pc, op;
-    int32_t cycles = s->cyclesLeft;
 
 #define THUMB_NEXT(next)                                                               \
     do {                                                                               \
-        if (cycles <= 0)                                                               \
+        if (s->cyclesLeft <= 0)                                                        \
             return;                                                                    \
         pc = (next);                                                                   \
-        cycles -= WaitCycles16[(pc >> 24) & 15];                                       \
-        s->cyclesLeft = cycles;                                                        \
+        s->cyclesLeft -= WaitCycles16[(pc >> 24) & 15];                                \
         op = HostHalf(ReadPageTable[pc >> PageShift] + (pc & 0x3FFE));                 \
         s->r[15] = pc + 2;                                                             \
         goto *Groups[op >> 11];                                                        \
     } while (0)
 #define THUMB_GROUP(n)                                                                 \
     g##n : ThumbExecuteGroup<Lahf>(s, op, pc, 0x##n);                                  \
-    if (!ThumbGroupKeepsCycles(0x##n))                                                 \
-        cycles = s->cyclesLeft;                                                        \
     THUMB_NEXT(ThumbGroupKeepsPc(0x##n) ? pc + 2 : s->r[15]);
 
     THUMB_NEXT(s->r[15]);
@@ -211,25 +195,10 @@ constexpr std::array<uint8_t, 4096> BuildInlinedEntries()
 // constant evaluation, and those fill the table at load time instead.
 const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
 
-// Whether the handler of the slots whose key is K leaves r15 and the
-// cycle count as the fetch set them when op does not write r15: data
-// processing by an immediate or an immediately shifted register makes no
-// call, charges nothing and writes the record's registers and flags only.
-template <SlotKey K>
-constexpr bool KeepsPcAndCycles()
-{
-    return K.kind == ArmKind::DataProc && K.operand != Operand::ShiftByRegister;
-}
-
 // The ARM instructions of one slice, fetched and tested as ArmStep does them,
 // with the dispatch repeated after every handler (each jump then has a
 // history of its own, as THUMB's groups have) and the handlers of the
 // slots games run most inlined; the others are called through the table.
-// The next fetch address and the cycles left live in locals: every fetch
-// stores both into the record, so handlers and everything they call see it
-// as before, and they are read back only after a handler that may have
-// changed them. The data processing most instructions are then carries no
-// round trip through memory from one instruction to the next.
 [[gnu::hot, gnu::noinline, QUINTAR_NO_CROSSJUMPING]] void ArmRunSlice(ArmState *s)
 {
     static void *const Entries[1 + InlinedCount] = {
@@ -238,29 +207,20 @@ constexpr bool KeepsPcAndCycles()
         &&k27, &&k28, &&k29, &&k30, &&k31, &&k32, &&k33, &&k34, &&k35, &&k36, &&k37};
     static_assert(InlinedCount == 38);
     uint32_t op;
-    uint32_t pc = s->r[15];
-    int32_t cycles = s->cyclesLeft;
 
-#define ARM_RELOAD()                                                                   \
-    do {                                                                               \
-        pc = s->r[15];                                                                 \
-        cycles = s->cyclesLeft;                                                        \
-    } while (0)
 #define ARM_NEXT()                                                                     \
     do {                                                                               \
         for (;;) {                                                                     \
-            if (cycles <= 0)                                                           \
+            if (s->cyclesLeft <= 0)                                                    \
                 return;                                                                \
-            cycles -= WaitCycles32[(pc >> 24) & 15];                                   \
+            const uint32_t pc = s->r[15];                                              \
+            s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];                            \
             op = HostWord(ReadPageTable[pc >> PageShift] + (pc & 0x3FFC));             \
-            pc += 4;                                                                   \
-            s->cyclesLeft = cycles;                                                    \
-            s->r[15] = pc;                                                             \
+            s->r[15] = pc + 4;                                                         \
             if (op >= 0xE0000000u) [[likely]] {                                        \
                 if (op < 0xF0000000u) [[likely]]                                       \
                     break;                                                             \
                 ReportUndefinedOpcode(s, op);                                          \
-                ARM_RELOAD();                                                          \
             } else if (ConditionPasses(op >> 28, s->cpsr)) {                           \
                 break;                                                                 \
             }                                                                          \
@@ -268,18 +228,12 @@ constexpr bool KeepsPcAndCycles()
         goto *Entries[InlinedEntries[ArmTableIndex(op)]];                              \
     } while (0)
 #define ARM_INLINED(n)                                                                 \
-    k##n : {                                                                           \
-        constexpr SlotKey K = ClassifyArmIndex(InlinedSlots[1##n - 100]);              \
-        ArmRunSlot<K>(s, op);                                                          \
-        if (!KeepsPcAndCycles<K>() || ((op >> 12) & 15) == 15)                         \
-            ARM_RELOAD();                                                              \
-    }                                                                                  \
+    k##n : ArmRunSlot<ClassifyArmIndex(InlinedSlots[1##n - 100])>(s, op);                \
     ARM_NEXT();
 
     ARM_NEXT();
 table:
     ArmOpcodeTable[ArmTableIndex(op)](s, op);
-    ARM_RELOAD();
     ARM_NEXT();
     ARM_INLINED(00) ARM_INLINED(01) ARM_INLINED(02) ARM_INLINED(03) ARM_INLINED(04) ARM_INLINED(05)
     ARM_INLINED(06) ARM_INLINED(07) ARM_INLINED(08) ARM_INLINED(09) ARM_INLINED(10) ARM_INLINED(11)
@@ -290,7 +244,6 @@ table:
     ARM_INLINED(36) ARM_INLINED(37)
 #undef ARM_INLINED
 #undef ARM_NEXT
-#undef ARM_RELOAD
 }
 
 } // namespace
