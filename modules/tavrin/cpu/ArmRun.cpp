@@ -41,7 +41,7 @@ namespace {
 [[gnu::always_inline]] inline void ArmStep(ArmState *s)
 {
     const uint32_t pc = s->r[15];
-    s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];
+    s->cyclesLeft -= FetchWait32(pc);
     const uint32_t op = HostWord(ReadPageTable[pc >> PageShift] + (pc & 0x3FFC));
     s->r[15] = pc + 4;
     ArmExecute(s, op);
@@ -56,11 +56,11 @@ namespace {
         return false;
     const uint32_t pc = s->r[15];
     if (s->cpsr & FlagT) {
-        s->cyclesLeft -= WaitCycles16[(pc >> 24) & 15];
+        s->cyclesLeft -= FetchWait16(pc);
         s->r[15] = pc + 2;
         ThumbExecute(s, op, pc);
     } else {
-        s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];
+        s->cyclesLeft -= FetchWait32(pc);
         s->r[15] = pc + 4;
         ArmExecute(s, op);
     }
@@ -107,7 +107,7 @@ template <bool Lahf>
         if (s->cyclesLeft <= 0)                                                        \
             return;                                                                    \
         pc = (next);                                                                   \
-        s->cyclesLeft -= WaitCycles16[(pc >> 24) & 15];                                \
+        s->cyclesLeft -= FetchWait16(pc);                                              \
         op = HostHalf(ReadPageTable[pc >> PageShift] + (pc & 0x3FFE));                 \
         s->r[15] = pc + 2;                                                             \
         goto *Groups[op >> 11];                                                        \
@@ -206,6 +206,13 @@ const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
         &&k13, &&k14, &&k15, &&k16, &&k17, &&k18, &&k19, &&k20, &&k21, &&k22, &&k23, &&k24, &&k25, &&k26,
         &&k27, &&k28, &&k29, &&k30, &&k31, &&k32, &&k33, &&k34, &&k35, &&k36, &&k37};
     static_assert(InlinedCount == 38);
+    // The label of every table index, so the dispatch takes one load:
+    // label addresses exist only in here, so the first slice fills it.
+    static void *Labels[4096];
+    if (!Labels[0]) [[unlikely]] {
+        for (uint32_t i = 0; i < 4096; ++i)
+            Labels[i] = Entries[InlinedEntries[i]];
+    }
     uint32_t op;
 
 #define ARM_NEXT()                                                                     \
@@ -214,18 +221,17 @@ const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
             if (s->cyclesLeft <= 0)                                                    \
                 return;                                                                \
             const uint32_t pc = s->r[15];                                              \
-            s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];                            \
+            s->cyclesLeft -= FetchWait32(pc);                                          \
             op = HostWord(ReadPageTable[pc >> PageShift] + (pc & 0x3FFC));             \
             s->r[15] = pc + 4;                                                         \
-            if (op >= 0xE0000000u) [[likely]] {                                        \
-                if (op < 0xF0000000u) [[likely]]                                       \
-                    break;                                                             \
-                ReportUndefinedOpcode(s, op);                                          \
-            } else if (ConditionPasses(op >> 28, s->cpsr)) {                           \
+            if (op - 0xE0000000u < 0x10000000u) [[likely]]                             \
                 break;                                                                 \
-            }                                                                          \
+            if (op >= 0xF0000000u)                                                     \
+                ReportUndefinedOpcode(s, op);                                          \
+            else if (ConditionPasses(op >> 28, s->cpsr))                               \
+                break;                                                                 \
         }                                                                              \
-        goto *Entries[InlinedEntries[ArmTableIndex(op)]];                              \
+        goto *Labels[ArmTableIndex(op)];                                               \
     } while (0)
 #define ARM_INLINED(n)                                                                 \
     k##n : ArmRunSlot<ClassifyArmIndex(InlinedSlots[1##n - 100])>(s, op);                \

@@ -403,7 +403,7 @@ template <bool Lahf = false>
 [[gnu::always_inline]] inline void ThumbStep(ArmState *s)
 {
     const uint32_t pc = s->r[15];
-    s->cyclesLeft -= WaitCycles16[(pc >> 24) & 15];
+    s->cyclesLeft -= FetchWait16(pc);
     const uint32_t op = HostHalf(ReadPageTable[pc >> PageShift] + (pc & 0x3FFE));
     s->r[15] = pc + 2;
     ThumbExecute<Lahf>(s, op, pc);
