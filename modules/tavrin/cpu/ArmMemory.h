@@ -142,7 +142,8 @@ inline const uint8_t *PlainLoadBlock(uint32_t low, uint32_t span)
     return ReadPageTable[low >> PageShift];
 }
 
-inline int32_t LoadWait32(uint32_t address) { return WaitCycles32[(address >> 24) & 15]; }
-inline int32_t LoadWait16(uint32_t address) { return WaitCycles16[(address >> 24) & 15]; }
+// By page, as fetches take theirs: the shift is shared with the page lookup.
+inline int32_t LoadWait32(uint32_t address) { return FetchWait32(address); }
+inline int32_t LoadWait16(uint32_t address) { return FetchWait16(address); }
 
 } // namespace Tavrin
