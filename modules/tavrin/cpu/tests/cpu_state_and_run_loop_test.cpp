@@ -339,6 +339,9 @@ TEST_F(RunLoop, StoresOverFetchedInstructionsDoNotChangeThem)
          add16, P + 4, 3},
         {"ARM, STM over both", false, {Block(false, false, true, false, 3, List({2, 4})), add1, add1, add1, SpinArm},
          add16, P + 4, 3},
+        // A descending block over the store itself and the next one.
+        {"ARM, STMDB into the next instruction", false,
+         {Block(false, true, false, false, 3, List({2, 4})), add1, add1, add1, SpinArm}, add16, P + 8, 3},
         // The kept instruction stores past the pair: what it reaches next is
         // now fetched, so its old code runs too.
         {"ARM, kept store reaches on", false,
