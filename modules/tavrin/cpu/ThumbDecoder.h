@@ -45,15 +45,16 @@ inline uint32_t ThumbShiftByRegister(ArmState *s, uint32_t v, uint32_t amount)
     return sh.value;
 }
 
-// The sixteen operations of format 4 (Rd = Rd op Rs).
+// The sixteen operations of format 4 (Rd = Rd op Rs), which = opcode bits
+// 9-6 (the run loop passes it as a constant, one copy per operation).
 template <bool Lahf = false>
-[[gnu::always_inline]] inline void ThumbAlu(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ThumbAlu(ArmState *s, uint32_t op, uint32_t which)
 {
     uint32_t *r = s->r;
     const uint32_t rd = op & 7;
     const uint32_t a = r[rd], b = r[(op >> 3) & 7];
     uint32_t flags, result;
-    switch ((op >> 6) & 15) {
+    switch (which) {
     case 0x0: result = r[rd] = a & b; break;
     case 0x1: result = r[rd] = a ^ b; break;
     case 0x2: result = r[rd] = ThumbShiftByRegister<ShiftKind::Lsl>(s, a, b); break;
@@ -80,19 +81,20 @@ template <bool Lahf = false>
     SetNz(s, result);
 }
 
-// Format 5: ADD, CMP, MOV over all sixteen registers, and BX.
+// Format 5: ADD, CMP, MOV over all sixteen registers, and BX; which =
+// opcode bits 9-8.
 template <bool Lahf = false>
-inline void ThumbHighRegister(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ThumbHighRegister(ArmState *s, uint32_t op, uint32_t which)
 {
     uint32_t *r = s->r;
     const uint32_t hd = ((op >> 4) & 8) | (op & 7), hs = (op >> 3) & 15;
     // r15 reads as the instruction's address + 4.
     const uint32_t source = ReadOperand<2>(s, hs);
-    if (hd == 15 || ((op >> 8) & 3) == 3)
+    if (hd == 15 || which == 3)
         NoteJump(r[15] - 2, true);
     // r15 loses bit 0 only when written: a store of it on every MOV and ADD
     // would hold up the next fetch, which reads r15 straight back.
-    switch ((op >> 8) & 3) {
+    switch (which) {
     case 0:
         r[hd] = ReadOperand<2>(s, hd) + source;
         if (r[15] & 1)
@@ -138,13 +140,14 @@ inline uint32_t ThumbLoad(ArmState *s, uint32_t address, int32_t wait)
     return Load(s, address);
 }
 
-// Format 7 and 8: loads and stores with a register offset.
-inline void ThumbRegisterOffset(ArmState *s, uint32_t op)
+// Format 7 and 8: loads and stores with a register offset; form = opcode
+// bits 11-9.
+[[gnu::always_inline]] inline void ThumbRegisterOffset(ArmState *s, uint32_t op, uint32_t form)
 {
     uint32_t *r = s->r;
     const uint32_t rd = op & 7;
     const uint32_t address = r[(op >> 3) & 7] + r[(op >> 6) & 7];
-    switch ((op >> 9) & 7) {
+    switch (form) {
     case 0: CpuStore<4>(address, r[rd]); return;
     case 1: CpuStore<2>(address, r[rd] & 0xFFFF); return;
     case 2: CpuStore<1>(address, r[rd] & 0xFF); return;
@@ -301,9 +304,9 @@ template <bool Lahf = false>
     case 0x07: r[rd8()] = SubWithFlags<Lahf>(r[rd8()], imm8(), 1, flags); SetNzcv(s, flags); break;
     case 0x08:
         if (op & 0x400)
-            ThumbHighRegister<Lahf>(s, op);
+            ThumbHighRegister<Lahf>(s, op, (op >> 8) & 3);
         else
-            ThumbAlu<Lahf>(s, op);
+            ThumbAlu<Lahf>(s, op, (op >> 6) & 15);
         break;
     case 0x09: { // LDR Rd8, [PC, #imm8 * 4]
         const uint32_t address = ((pc + 4) & ~3u) + imm8() * 4;
@@ -311,7 +314,7 @@ template <bool Lahf = false>
         break;
     }
     case 0x0A:
-    case 0x0B: ThumbRegisterOffset(s, op); break;
+    case 0x0B: ThumbRegisterOffset(s, op, (op >> 9) & 7); break;
     case 0x0C: CpuStore<4>(r[rs()] + imm5() * 4, r[rd()]); break;
     case 0x0D: {
         const uint32_t address = r[rs()] + imm5() * 4;
