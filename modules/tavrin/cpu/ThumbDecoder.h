@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace Tavrin {
 
@@ -173,6 +174,19 @@ inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
         r[13] = (sp & 3) | address;
         return;
     }
+    const uint32_t count = RegisterCount(list) + ((op >> 8) & 1);
+    const uint32_t low = address - 4 * count;
+    if (uint8_t *page = PlainStoreBlock(low, 4 * count)) {
+        // Lowest register at the lowest address, r14 at the top.
+        ConsoleCpu.cyclesLeft -= int32_t(count) * WaitCycles32[low >> 24];
+        uint32_t at = low & 0x3FFC;
+        for (uint32_t bits = list; bits; bits &= bits - 1, at += 4)
+            std::memcpy(page + at, &r[std::countr_zero(bits)], 4);
+        if (op & 0x100)
+            std::memcpy(page + at, &r[14], 4);
+        r[13] = (sp & 3) | low;
+        return;
+    }
     if (op & 0x100) {
         address -= 4;
         CpuStore<4>(address, r[14]);
@@ -196,6 +210,19 @@ inline void ThumbPop(ArmState *s, uint32_t op)
         NoteJump(r[15] - 2, true);
         r[15] = CpuWordAt(s, address) & ~1u;
         r[13] = (sp & 3) | (address + 0x40);
+        return;
+    }
+    const uint32_t count = RegisterCount(op & 0xFF) + ((op >> 8) & 1);
+    if (const uint8_t *page = PlainLoadBlock(address, 4 * count)) {
+        s->cyclesLeft -= int32_t(count) * WaitCycles32[address >> 24];
+        uint32_t at = address & 0x3FFC;
+        for (uint32_t bits = op & 0xFF; bits; bits &= bits - 1, at += 4)
+            r[std::countr_zero(bits)] = HostWord(page + at);
+        if (op & 0x100) {
+            NoteJump(r[15] - 2, true);
+            r[15] = HostWord(page + at) & ~1u;
+        }
+        r[13] = (sp & 3) | (address + 4 * count);
         return;
     }
     for (uint32_t bits = op & 0xFF; bits; bits &= bits - 1) {
@@ -227,6 +254,17 @@ inline void ThumbStoreMultiple(ArmState *s, uint32_t op, uint32_t pc)
     const uint32_t writtenBack = (base & 3) | (address + 4 * RegisterCount(list));
     // The base goes out as it was only when it is the first register stored.
     const bool baseFirst = !(list & ((1u << rb) - 1));
+    if (uint8_t *page = PlainStoreBlock(address, 4 * RegisterCount(list))) {
+        ConsoleCpu.cyclesLeft -= int32_t(RegisterCount(list)) * WaitCycles32[address >> 24];
+        uint32_t at = address & 0x3FFC;
+        for (uint32_t bits = list; bits; bits &= bits - 1, at += 4) {
+            const uint32_t n = uint32_t(std::countr_zero(bits));
+            const uint32_t v = n == rb && !baseFirst ? writtenBack : r[n];
+            std::memcpy(page + at, &v, 4);
+        }
+        r[rb] = writtenBack;
+        return;
+    }
     for (uint32_t bits = list; bits; bits &= bits - 1) {
         uint32_t n = uint32_t(std::countr_zero(bits));
         CpuStore<4>(address, n == rb && !baseFirst ? writtenBack : r[n]);
@@ -248,11 +286,19 @@ inline void ThumbLoadMultiple(ArmState *s, uint32_t op)
         r[rb] = (base & 3) | (address + 0x40);
         return;
     }
-    for (uint32_t bits = list; bits; bits &= bits - 1) {
-        uint32_t n = uint32_t(std::countr_zero(bits));
-        s->cyclesLeft -= LoadWait32(address);
-        r[n] = CpuWordAt(s, address);
-        address += 4;
+    if (const uint8_t *page = PlainLoadBlock(address, 4 * RegisterCount(list))) {
+        s->cyclesLeft -= int32_t(RegisterCount(list)) * WaitCycles32[address >> 24];
+        uint32_t at = address & 0x3FFC;
+        for (uint32_t bits = list; bits; bits &= bits - 1, at += 4)
+            r[std::countr_zero(bits)] = HostWord(page + at);
+        address += 4 * RegisterCount(list);
+    } else {
+        for (uint32_t bits = list; bits; bits &= bits - 1) {
+            uint32_t n = uint32_t(std::countr_zero(bits));
+            s->cyclesLeft -= LoadWait32(address);
+            r[n] = CpuWordAt(s, address);
+            address += 4;
+        }
     }
     if (!(list & (1u << rb)))
         r[rb] = (base & 3) | address;

@@ -355,6 +355,8 @@ TEST_F(RunLoop, StoresOverFetchedInstructionsDoNotChangeThem)
         {"THUMB, byte store", true, {tStrb, tAdd1, tAdd1, tAdd1, T::Spin}, tAdd16, P + 2, 3},
         {"THUMB, word over one kept and one not", true, {tStr, tAdd1, tAdd1, tAdd1, T::Spin},
          uint32_t(tAdd16) * 0x10001, P + 4, 18},
+        {"THUMB, STMIA over one kept and one not", true, {0xC304 /* stmia r3!, {r2} */, tAdd1, tAdd1, tAdd1, T::Spin},
+         uint32_t(tAdd16) * 0x10001, P + 4, 18},
     };
     for (bool slices : {false, true}) {
         for (const Case &c : cases) {
