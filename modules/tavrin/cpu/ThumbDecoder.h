@@ -162,7 +162,7 @@ inline uint32_t ThumbLoad(ArmState *s, uint32_t address, int32_t wait)
 
 // PUSH and POP keep the low two bits of SP; an empty list moves r15 and
 // steps SP by 0x40.
-inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
+[[gnu::always_inline]] inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
 {
     uint32_t *r = s->r;
     const uint32_t sp = r[13];
@@ -200,7 +200,7 @@ inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
     r[13] = (sp & 3) | address;
 }
 
-inline void ThumbPop(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ThumbPop(ArmState *s, uint32_t op)
 {
     uint32_t *r = s->r;
     const uint32_t sp = r[13];
