@@ -52,8 +52,9 @@ extern int32_t WaitCycles16[16];
 
 // The same waits by 16 KB page of the 256 MB over which the region number
 // repeats, kept equal to the tables above by the two functions that set
-// them: an instruction fetch finds its wait from the page number it reads
-// the page table by, without taking the region apart.
+// them: an instruction fetch (and the CPU's inlined loads) finds its wait
+// from the page number it reads the page table by, without taking the
+// region apart.
 inline constexpr uint32_t FetchPageMask = (1u << (28 - PageShift)) - 1;
 extern int32_t PageWait32[FetchPageMask + 1];
 extern int32_t PageWait16[FetchPageMask + 1];

@@ -117,6 +117,7 @@ void *const *SpreadThumbLabels(void *const *groups, void *const *alu, void *cons
 template <bool Lahf>
 [[gnu::hot, QUINTAR_NO_CROSSJUMPING]] void ThumbRunSlice(ArmState *s)
 {
+    // Groups 0x08, 0x0A and 0x0B go by operation only.
     static void *const Groups[32] = {
         &&g00, &&g01, &&g02, &&g03, &&g04, &&g05, &&g06, &&g07, nullptr, &&g09, nullptr,
         nullptr, &&g0C, &&g0D, &&g0E, &&g0F, &&g10, &&g11, &&g12, &&g13, &&g14, &&g15,
