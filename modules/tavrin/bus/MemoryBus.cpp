@@ -120,6 +120,8 @@ uint8_t *IoPage = nullptr;
 uint32_t EepromWindowStart = 0x0D000000;
 int32_t WaitCycles32[16];
 int32_t WaitCycles16[16];
+int32_t PageWait32[FetchPageMask + 1];
+int32_t PageWait16[FetchPageMask + 1];
 uint32_t LogFlags = 1;
 uint8_t RenderDirtyFlags = 0xFF;
 uint64_t VramPartsStored = ~uint64_t(0);
@@ -149,14 +151,34 @@ void MapPages(uint8_t *host, uint32_t hostSize, uint32_t address, uint32_t span,
     }
 }
 
+namespace {
+
+// Copies the regions' waits onto their pages.
+void SpreadPageWaits(uint32_t firstRegion, uint32_t lastRegion)
+{
+    constexpr uint32_t PagesPerRegion = 1u << (24 - PageShift);
+    for (uint32_t region = firstRegion; region <= lastRegion; ++region) {
+        for (uint32_t page = region * PagesPerRegion; page < (region + 1) * PagesPerRegion; ++page) {
+            PageWait32[page] = WaitCycles32[region];
+            PageWait16[page] = WaitCycles16[region];
+        }
+    }
+}
+
+} // namespace
+
 void ResetWaitCycles()
 {
     std::memcpy(WaitCycles32, PowerOnWait32, sizeof WaitCycles32);
     std::memcpy(WaitCycles16, PowerOnWait16, sizeof WaitCycles16);
+    SpreadPageWaits(0, 15);
 }
 
 void SetWaitStates(uint32_t value)
 {
+    int32_t before16[16], before32[16];
+    std::memcpy(before16, WaitCycles16, sizeof before16);
+    std::memcpy(before32, WaitCycles32, sizeof before32);
     WaitCycles16[8] = WaitCycles16[9] = (value & 0x10) ? 2 : 3;
     WaitCycles16[10] = WaitCycles16[11] = (value & 0x80) ? 2 : 5;
     WaitCycles16[12] = WaitCycles16[13] = (value & 0x400) ? 2 : 9;
@@ -164,6 +186,9 @@ void SetWaitStates(uint32_t value)
     WaitCycles16[14] = sram[value & 3];
     for (int k = 8; k <= 14; ++k)
         WaitCycles32[k] = 2 * WaitCycles16[k];
+    // Games store the same value again and again; only a change is spread.
+    if (std::memcmp(before16, WaitCycles16, sizeof before16) || std::memcmp(before32, WaitCycles32, sizeof before32))
+        SpreadPageWaits(8, 14);
 }
 
 uint32_t BusRead32(uint32_t address)

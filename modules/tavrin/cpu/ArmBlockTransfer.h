@@ -5,6 +5,7 @@
 #include "modules/tavrin/cpu/ArmSlotKey.h"
 
 #include <bit>
+#include <cstring>
 
 namespace Tavrin {
 
@@ -18,7 +19,7 @@ template <bool Pre, bool Up, class Visit>
 inline void ArmForEachListed(uint32_t list, uint32_t address, Visit visit)
 {
     if constexpr (!Up)
-        address -= 4 * uint32_t(std::popcount(list));
+        address -= 4 * RegisterCount(list);
     constexpr bool StepFirst = Up == Pre;
     for (uint32_t bits = list; bits; bits &= bits - 1) {
         if constexpr (StepFirst) address += 4;
@@ -73,6 +74,8 @@ template <SlotKey K>
     const uint32_t aligned = base & ~3u;
     const uint32_t final = Up ? aligned + span : aligned - span;
     const uint32_t writtenBack = (base & 3) | final;
+    // The lowest word of the block, where the transfer starts.
+    const uint32_t lowest = (Up ? aligned : aligned - span) + (Up == Pre ? 4 : 0);
     // The user bank of r13/r14 is in its slots only while another mode runs.
     const bool bankedUser = UserBank && !ArmHasUserBankLive(s->cpsr);
 
@@ -88,7 +91,16 @@ template <SlotKey K>
                 return s->r[15] + 8;
             return n == rn ? baseValue : s->r[n];
         };
-        ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) { CpuStore<4>(address, value(n)); });
+        if (uint8_t *page = PlainStoreBlock(lowest, span)) {
+            ConsoleCpu.cyclesLeft -= int32_t(span / 4) * WaitCycles32[lowest >> 24];
+            ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) {
+                const uint32_t v = value(n);
+                std::memcpy(page + (address & 0x3FFC), &v, 4);
+            });
+        } else {
+            ArmForEachListed<Pre, Up>(list, aligned,
+                                      [&](uint32_t n, uint32_t address) { CpuStore<4>(address, value(n)); });
+        }
         if constexpr (WriteBack)
             SetReg(s, rn, writtenBack);
     } else {
@@ -105,10 +117,16 @@ template <SlotKey K>
             else
                 s->r[n] = v;
         };
-        ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) {
-            s->cyclesLeft -= LoadWait32(address);
-            put(n, CpuWordAt(s, address));
-        });
+        if (const uint8_t *page = PlainLoadBlock(lowest, span)) {
+            s->cyclesLeft -= int32_t(span / 4) * WaitCycles32[lowest >> 24];
+            ArmForEachListed<Pre, Up>(list, aligned,
+                                      [&](uint32_t n, uint32_t address) { put(n, HostWord(page + (address & 0x3FFC))); });
+        } else {
+            ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) {
+                s->cyclesLeft -= LoadWait32(address);
+                put(n, CpuWordAt(s, address));
+            });
+        }
         if constexpr (WriteBack) {
             if (!(list & (1u << rn)))
                 SetReg(s, rn, writtenBack);

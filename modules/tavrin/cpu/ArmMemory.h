@@ -118,7 +118,32 @@ inline bool StoreOnlyWritesPage(uint32_t address)
     return !(address & (Bytes - 1)) && region < 16 && ((Regions >> region) & 1);
 }
 
-inline int32_t LoadWait32(uint32_t address) { return WaitCycles32[(address >> 24) & 15]; }
-inline int32_t LoadWait16(uint32_t address) { return WaitCycles16[(address >> 24) & 15]; }
+// The host page under a block of span bytes from the aligned address low
+// (a block transfer's words) when the whole block may be moved straight
+// through it, or null. For stores: work RAM, the block on one page and
+// clear of the fetched instructions just ahead of r15, so each word would
+// take CpuStore's own direct path. For loads: memory whose words the page
+// holds as they stand (no BIOS, I/O, save memory or unmapped area).
+inline uint8_t *PlainStoreBlock(uint32_t low, uint32_t span)
+{
+    const uint32_t region = low >> 24;
+    if ((region != 2 && region != 3) || ((low ^ (low + span - 4)) >> PageShift))
+        return nullptr;
+    const uint32_t ahead = ConsoleCpu.r[15] - 4;
+    if (low - ahead < 12 || ahead - low < span)
+        return nullptr;
+    return WritePageTable[low >> PageShift];
+}
+
+inline const uint8_t *PlainLoadBlock(uint32_t low, uint32_t span)
+{
+    if (OutsideMemory(low) || CpuLoadAnswered(low) || ((low ^ (low + span - 4)) >> PageShift))
+        return nullptr;
+    return ReadPageTable[low >> PageShift];
+}
+
+// By page, as fetches take theirs: the shift is shared with the page lookup.
+inline int32_t LoadWait32(uint32_t address) { return FetchWait32(address); }
+inline int32_t LoadWait16(uint32_t address) { return FetchWait16(address); }
 
 } // namespace Tavrin

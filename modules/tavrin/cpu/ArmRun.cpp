@@ -41,7 +41,7 @@ namespace {
 [[gnu::always_inline]] inline void ArmStep(ArmState *s)
 {
     const uint32_t pc = s->r[15];
-    s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];
+    s->cyclesLeft -= FetchWait32(pc);
     const uint32_t op = HostWord(ReadPageTable[pc >> PageShift] + (pc & 0x3FFC));
     s->r[15] = pc + 4;
     ArmExecute(s, op);
@@ -56,11 +56,11 @@ namespace {
         return false;
     const uint32_t pc = s->r[15];
     if (s->cpsr & FlagT) {
-        s->cyclesLeft -= WaitCycles16[(pc >> 24) & 15];
+        s->cyclesLeft -= FetchWait16(pc);
         s->r[15] = pc + 2;
         ThumbExecute(s, op, pc);
     } else {
-        s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];
+        s->cyclesLeft -= FetchWait32(pc);
         s->r[15] = pc + 4;
         ArmExecute(s, op);
     }
@@ -86,20 +86,48 @@ constexpr bool ThumbGroupKeepsPc(uint32_t group)
     return group != 0x08 && group != 0x17 && group != 0x19 && (group < 0x1A || group == 0x1E);
 }
 
+// The label of each THUMB opcode's top ten bits, in labels: its group's,
+// but for the groups that hold several operations picked by further bits
+// (format 4's sixteen, format 5's four, the eight register-offset
+// transfers of formats 7 and 8), the label of its operation. Returns labels.
+void *const *SpreadThumbLabels(void *const *groups, void *const *alu, void *const *high, void *const *offset,
+                               void **labels)
+{
+    for (uint32_t i = 0; i < 1024; ++i) {
+        const uint32_t group = i >> 5;
+        if (group == 0x08)
+            labels[i] = (i & 0x10) ? high[(i >> 2) & 3] : alu[i & 15];
+        else if (group == 0x0A || group == 0x0B)
+            labels[i] = offset[(i >> 3) & 7];
+        else
+            labels[i] = groups[group];
+    }
+    return labels;
+}
+
 // The THUMB instructions of one slice, fetched as ThumbStep fetches them,
 // with the dispatch repeated at the end of every one of the 32 groups
 // instead of one shared switch: each group's indirect jump then has a
 // history of its own, and the host predicts the next group from the one
 // just run far better than from a single jump for all of them. The groups
-// are ThumbExecuteGroup's cases, so both ways run the same code.
+// that hold several operations (the ALU, the high-register forms, the
+// register-offset transfers) get a label for each operation, picked by the
+// dispatch itself, so no second jump inside them has to be predicted. The
+// groups are ThumbExecuteGroup's cases, so both ways run the same code.
 template <bool Lahf>
 [[gnu::hot, QUINTAR_NO_CROSSJUMPING]] void ThumbRunSlice(ArmState *s)
 {
-    static constexpr int GroupCount = 32;
-    static void *const Groups[GroupCount] = {
-        &&g00, &&g01, &&g02, &&g03, &&g04, &&g05, &&g06, &&g07, &&g08, &&g09, &&g0A,
-        &&g0B, &&g0C, &&g0D, &&g0E, &&g0F, &&g10, &&g11, &&g12, &&g13, &&g14, &&g15,
+    // Groups 0x08, 0x0A and 0x0B go by operation only.
+    static void *const Groups[32] = {
+        &&g00, &&g01, &&g02, &&g03, &&g04, &&g05, &&g06, &&g07, nullptr, &&g09, nullptr,
+        nullptr, &&g0C, &&g0D, &&g0E, &&g0F, &&g10, &&g11, &&g12, &&g13, &&g14, &&g15,
         &&g16, &&g17, &&g18, &&g19, &&g1A, &&g1B, &&g1C, &&g1D, &&g1E, &&g1F};
+    static void *const Alu[16] = {&&a0, &&a1, &&a2, &&a3, &&a4, &&a5, &&a6, &&a7,
+                                  &&a8, &&a9, &&aA, &&aB, &&aC, &&aD, &&aE, &&aF};
+    static void *const High[4] = {&&h0, &&h1, &&h2, &&h3};
+    static void *const Offset[8] = {&&o0, &&o1, &&o2, &&o3, &&o4, &&o5, &&o6, &&o7};
+    static void *spread[1024];
+    static void *const *const Labels = SpreadThumbLabels(Groups, Alu, High, Offset, spread);
     uint32_t pc, op;
 
 #define THUMB_NEXT(next)                                                               \
@@ -107,24 +135,43 @@ template <bool Lahf>
         if (s->cyclesLeft <= 0)                                                        \
             return;                                                                    \
         pc = (next);                                                                   \
-        s->cyclesLeft -= WaitCycles16[(pc >> 24) & 15];                                \
+        s->cyclesLeft -= FetchWait16(pc);                                              \
         op = HostHalf(ReadPageTable[pc >> PageShift] + (pc & 0x3FFE));                 \
         s->r[15] = pc + 2;                                                             \
-        goto *Groups[op >> 11];                                                        \
+        goto *Labels[op >> 6];                                                         \
     } while (0)
 #define THUMB_GROUP(n)                                                                 \
     g##n : ThumbExecuteGroup<Lahf>(s, op, pc, 0x##n);                                  \
     THUMB_NEXT(ThumbGroupKeepsPc(0x##n) ? pc + 2 : s->r[15]);
+    // Format 4 writes r0-r7 only; format 5 may write r15; formats 7 and 8
+    // keep it as group 0x0A/0x0B does.
+#define THUMB_ALU(n)                                                                   \
+    a##n : ThumbAlu<Lahf>(s, op, 0x##n);                                               \
+    THUMB_NEXT(pc + 2);
+#define THUMB_HIGH(n)                                                                  \
+    h##n : ThumbHighRegister<Lahf>(s, op, n);                                          \
+    THUMB_NEXT(s->r[15]);
+#define THUMB_OFFSET(n)                                                                \
+    o##n : ThumbRegisterOffset(s, op, n);                                              \
+    THUMB_NEXT(pc + 2);
 
     THUMB_NEXT(s->r[15]);
     THUMB_GROUP(00) THUMB_GROUP(01) THUMB_GROUP(02) THUMB_GROUP(03)
     THUMB_GROUP(04) THUMB_GROUP(05) THUMB_GROUP(06) THUMB_GROUP(07)
-    THUMB_GROUP(08) THUMB_GROUP(09) THUMB_GROUP(0A) THUMB_GROUP(0B)
-    THUMB_GROUP(0C) THUMB_GROUP(0D) THUMB_GROUP(0E) THUMB_GROUP(0F)
-    THUMB_GROUP(10) THUMB_GROUP(11) THUMB_GROUP(12) THUMB_GROUP(13)
-    THUMB_GROUP(14) THUMB_GROUP(15) THUMB_GROUP(16) THUMB_GROUP(17)
-    THUMB_GROUP(18) THUMB_GROUP(19) THUMB_GROUP(1A) THUMB_GROUP(1B)
-    THUMB_GROUP(1C) THUMB_GROUP(1D) THUMB_GROUP(1E) THUMB_GROUP(1F)
+    THUMB_GROUP(09) THUMB_GROUP(0C) THUMB_GROUP(0D) THUMB_GROUP(0E)
+    THUMB_GROUP(0F) THUMB_GROUP(10) THUMB_GROUP(11) THUMB_GROUP(12)
+    THUMB_GROUP(13) THUMB_GROUP(14) THUMB_GROUP(15) THUMB_GROUP(16)
+    THUMB_GROUP(17) THUMB_GROUP(18) THUMB_GROUP(19) THUMB_GROUP(1A)
+    THUMB_GROUP(1B) THUMB_GROUP(1C) THUMB_GROUP(1D) THUMB_GROUP(1E)
+    THUMB_GROUP(1F)
+    THUMB_ALU(0) THUMB_ALU(1) THUMB_ALU(2) THUMB_ALU(3) THUMB_ALU(4) THUMB_ALU(5) THUMB_ALU(6) THUMB_ALU(7)
+    THUMB_ALU(8) THUMB_ALU(9) THUMB_ALU(A) THUMB_ALU(B) THUMB_ALU(C) THUMB_ALU(D) THUMB_ALU(E) THUMB_ALU(F)
+    THUMB_HIGH(0) THUMB_HIGH(1) THUMB_HIGH(2) THUMB_HIGH(3)
+    THUMB_OFFSET(0) THUMB_OFFSET(1) THUMB_OFFSET(2) THUMB_OFFSET(3)
+    THUMB_OFFSET(4) THUMB_OFFSET(5) THUMB_OFFSET(6) THUMB_OFFSET(7)
+#undef THUMB_OFFSET
+#undef THUMB_HIGH
+#undef THUMB_ALU
 #undef THUMB_GROUP
 #undef THUMB_NEXT
 }
@@ -195,6 +242,15 @@ constexpr std::array<uint8_t, 4096> BuildInlinedEntries()
 // constant evaluation, and those fill the table at load time instead.
 const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
 
+// The label of each table index, in labels, from those of the inlined
+// slots and the table call. Returns labels.
+void *const *SpreadArmLabels(void *const *entries, void **labels)
+{
+    for (uint32_t i = 0; i < 4096; ++i)
+        labels[i] = entries[InlinedEntries[i]];
+    return labels;
+}
+
 // The ARM instructions of one slice, fetched and tested as ArmStep does them,
 // with the dispatch repeated after every handler (each jump then has a
 // history of its own, as THUMB's groups have) and the handlers of the
@@ -206,6 +262,10 @@ const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
         &&k13, &&k14, &&k15, &&k16, &&k17, &&k18, &&k19, &&k20, &&k21, &&k22, &&k23, &&k24, &&k25, &&k26,
         &&k27, &&k28, &&k29, &&k30, &&k31, &&k32, &&k33, &&k34, &&k35, &&k36, &&k37};
     static_assert(InlinedCount == 38);
+    // The label of every table index, so the dispatch takes one load
+    // (label addresses exist only in here: the first slice spreads them).
+    static void *spread[4096];
+    static void *const *const Labels = SpreadArmLabels(Entries, spread);
     uint32_t op;
 
 #define ARM_NEXT()                                                                     \
@@ -214,18 +274,17 @@ const std::array<uint8_t, 4096> InlinedEntries = BuildInlinedEntries();
             if (s->cyclesLeft <= 0)                                                    \
                 return;                                                                \
             const uint32_t pc = s->r[15];                                              \
-            s->cyclesLeft -= WaitCycles32[(pc >> 24) & 15];                            \
+            s->cyclesLeft -= FetchWait32(pc);                                          \
             op = HostWord(ReadPageTable[pc >> PageShift] + (pc & 0x3FFC));             \
             s->r[15] = pc + 4;                                                         \
-            if (op >= 0xE0000000u) [[likely]] {                                        \
-                if (op < 0xF0000000u) [[likely]]                                       \
-                    break;                                                             \
-                ReportUndefinedOpcode(s, op);                                          \
-            } else if (ConditionPasses(op >> 28, s->cpsr)) {                           \
+            if (op - 0xE0000000u < 0x10000000u) [[likely]]                             \
                 break;                                                                 \
-            }                                                                          \
+            if (op >= 0xF0000000u)                                                     \
+                ReportUndefinedOpcode(s, op);                                          \
+            else if (ConditionPasses(op >> 28, s->cpsr))                               \
+                break;                                                                 \
         }                                                                              \
-        goto *Entries[InlinedEntries[ArmTableIndex(op)]];                              \
+        goto *Labels[ArmTableIndex(op)];                                               \
     } while (0)
 #define ARM_INLINED(n)                                                                 \
     k##n : ArmRunSlot<ClassifyArmIndex(InlinedSlots[1##n - 100])>(s, op);                \

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace Tavrin {
 
@@ -45,15 +46,16 @@ inline uint32_t ThumbShiftByRegister(ArmState *s, uint32_t v, uint32_t amount)
     return sh.value;
 }
 
-// The sixteen operations of format 4 (Rd = Rd op Rs).
+// The sixteen operations of format 4 (Rd = Rd op Rs), which = opcode bits
+// 9-6 (the run loop passes it as a constant, one copy per operation).
 template <bool Lahf = false>
-[[gnu::always_inline]] inline void ThumbAlu(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ThumbAlu(ArmState *s, uint32_t op, uint32_t which)
 {
     uint32_t *r = s->r;
     const uint32_t rd = op & 7;
     const uint32_t a = r[rd], b = r[(op >> 3) & 7];
     uint32_t flags, result;
-    switch ((op >> 6) & 15) {
+    switch (which) {
     case 0x0: result = r[rd] = a & b; break;
     case 0x1: result = r[rd] = a ^ b; break;
     case 0x2: result = r[rd] = ThumbShiftByRegister<ShiftKind::Lsl>(s, a, b); break;
@@ -80,19 +82,20 @@ template <bool Lahf = false>
     SetNz(s, result);
 }
 
-// Format 5: ADD, CMP, MOV over all sixteen registers, and BX.
+// Format 5: ADD, CMP, MOV over all sixteen registers, and BX; which =
+// opcode bits 9-8.
 template <bool Lahf = false>
-inline void ThumbHighRegister(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ThumbHighRegister(ArmState *s, uint32_t op, uint32_t which)
 {
     uint32_t *r = s->r;
     const uint32_t hd = ((op >> 4) & 8) | (op & 7), hs = (op >> 3) & 15;
     // r15 reads as the instruction's address + 4.
     const uint32_t source = ReadOperand<2>(s, hs);
-    if (hd == 15 || ((op >> 8) & 3) == 3)
+    if (hd == 15 || which == 3)
         NoteJump(r[15] - 2, true);
     // r15 loses bit 0 only when written: a store of it on every MOV and ADD
     // would hold up the next fetch, which reads r15 straight back.
-    switch ((op >> 8) & 3) {
+    switch (which) {
     case 0:
         r[hd] = ReadOperand<2>(s, hd) + source;
         if (r[15] & 1)
@@ -138,13 +141,14 @@ inline uint32_t ThumbLoad(ArmState *s, uint32_t address, int32_t wait)
     return Load(s, address);
 }
 
-// Format 7 and 8: loads and stores with a register offset.
-inline void ThumbRegisterOffset(ArmState *s, uint32_t op)
+// Format 7 and 8: loads and stores with a register offset; form = opcode
+// bits 11-9.
+[[gnu::always_inline]] inline void ThumbRegisterOffset(ArmState *s, uint32_t op, uint32_t form)
 {
     uint32_t *r = s->r;
     const uint32_t rd = op & 7;
     const uint32_t address = r[(op >> 3) & 7] + r[(op >> 6) & 7];
-    switch ((op >> 9) & 7) {
+    switch (form) {
     case 0: CpuStore<4>(address, r[rd]); return;
     case 1: CpuStore<2>(address, r[rd] & 0xFFFF); return;
     case 2: CpuStore<1>(address, r[rd] & 0xFF); return;
@@ -158,7 +162,7 @@ inline void ThumbRegisterOffset(ArmState *s, uint32_t op)
 
 // PUSH and POP keep the low two bits of SP; an empty list moves r15 and
 // steps SP by 0x40.
-inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
+[[gnu::always_inline]] inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
 {
     uint32_t *r = s->r;
     const uint32_t sp = r[13];
@@ -168,6 +172,19 @@ inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
         address -= 0x40;
         CpuStore<4>(address, pc + 6);
         r[13] = (sp & 3) | address;
+        return;
+    }
+    const uint32_t count = RegisterCount(list) + ((op >> 8) & 1);
+    const uint32_t low = address - 4 * count;
+    if (uint8_t *page = PlainStoreBlock(low, 4 * count)) {
+        // Lowest register at the lowest address, r14 at the top.
+        ConsoleCpu.cyclesLeft -= int32_t(count) * WaitCycles32[low >> 24];
+        uint32_t at = low & 0x3FFC;
+        for (uint32_t bits = list; bits; bits &= bits - 1, at += 4)
+            std::memcpy(page + at, &r[std::countr_zero(bits)], 4);
+        if (op & 0x100)
+            std::memcpy(page + at, &r[14], 4);
+        r[13] = (sp & 3) | low;
         return;
     }
     if (op & 0x100) {
@@ -183,7 +200,7 @@ inline void ThumbPush(ArmState *s, uint32_t op, uint32_t pc)
     r[13] = (sp & 3) | address;
 }
 
-inline void ThumbPop(ArmState *s, uint32_t op)
+[[gnu::always_inline]] inline void ThumbPop(ArmState *s, uint32_t op)
 {
     uint32_t *r = s->r;
     const uint32_t sp = r[13];
@@ -193,6 +210,19 @@ inline void ThumbPop(ArmState *s, uint32_t op)
         NoteJump(r[15] - 2, true);
         r[15] = CpuWordAt(s, address) & ~1u;
         r[13] = (sp & 3) | (address + 0x40);
+        return;
+    }
+    const uint32_t count = RegisterCount(op & 0xFF) + ((op >> 8) & 1);
+    if (const uint8_t *page = PlainLoadBlock(address, 4 * count)) {
+        s->cyclesLeft -= int32_t(count) * WaitCycles32[address >> 24];
+        uint32_t at = address & 0x3FFC;
+        for (uint32_t bits = op & 0xFF; bits; bits &= bits - 1, at += 4)
+            r[std::countr_zero(bits)] = HostWord(page + at);
+        if (op & 0x100) {
+            NoteJump(r[15] - 2, true);
+            r[15] = HostWord(page + at) & ~1u;
+        }
+        r[13] = (sp & 3) | (address + 4 * count);
         return;
     }
     for (uint32_t bits = op & 0xFF; bits; bits &= bits - 1) {
@@ -224,6 +254,17 @@ inline void ThumbStoreMultiple(ArmState *s, uint32_t op, uint32_t pc)
     const uint32_t writtenBack = (base & 3) | (address + 4 * RegisterCount(list));
     // The base goes out as it was only when it is the first register stored.
     const bool baseFirst = !(list & ((1u << rb) - 1));
+    if (uint8_t *page = PlainStoreBlock(address, 4 * RegisterCount(list))) {
+        ConsoleCpu.cyclesLeft -= int32_t(RegisterCount(list)) * WaitCycles32[address >> 24];
+        uint32_t at = address & 0x3FFC;
+        for (uint32_t bits = list; bits; bits &= bits - 1, at += 4) {
+            const uint32_t n = uint32_t(std::countr_zero(bits));
+            const uint32_t v = n == rb && !baseFirst ? writtenBack : r[n];
+            std::memcpy(page + at, &v, 4);
+        }
+        r[rb] = writtenBack;
+        return;
+    }
     for (uint32_t bits = list; bits; bits &= bits - 1) {
         uint32_t n = uint32_t(std::countr_zero(bits));
         CpuStore<4>(address, n == rb && !baseFirst ? writtenBack : r[n]);
@@ -245,11 +286,19 @@ inline void ThumbLoadMultiple(ArmState *s, uint32_t op)
         r[rb] = (base & 3) | (address + 0x40);
         return;
     }
-    for (uint32_t bits = list; bits; bits &= bits - 1) {
-        uint32_t n = uint32_t(std::countr_zero(bits));
-        s->cyclesLeft -= LoadWait32(address);
-        r[n] = CpuWordAt(s, address);
-        address += 4;
+    if (const uint8_t *page = PlainLoadBlock(address, 4 * RegisterCount(list))) {
+        s->cyclesLeft -= int32_t(RegisterCount(list)) * WaitCycles32[address >> 24];
+        uint32_t at = address & 0x3FFC;
+        for (uint32_t bits = list; bits; bits &= bits - 1, at += 4)
+            r[std::countr_zero(bits)] = HostWord(page + at);
+        address += 4 * RegisterCount(list);
+    } else {
+        for (uint32_t bits = list; bits; bits &= bits - 1) {
+            uint32_t n = uint32_t(std::countr_zero(bits));
+            s->cyclesLeft -= LoadWait32(address);
+            r[n] = CpuWordAt(s, address);
+            address += 4;
+        }
     }
     if (!(list & (1u << rb)))
         r[rb] = (base & 3) | address;
@@ -301,9 +350,9 @@ template <bool Lahf = false>
     case 0x07: r[rd8()] = SubWithFlags<Lahf>(r[rd8()], imm8(), 1, flags); SetNzcv(s, flags); break;
     case 0x08:
         if (op & 0x400)
-            ThumbHighRegister<Lahf>(s, op);
+            ThumbHighRegister<Lahf>(s, op, (op >> 8) & 3);
         else
-            ThumbAlu<Lahf>(s, op);
+            ThumbAlu<Lahf>(s, op, (op >> 6) & 15);
         break;
     case 0x09: { // LDR Rd8, [PC, #imm8 * 4]
         const uint32_t address = ((pc + 4) & ~3u) + imm8() * 4;
@@ -311,7 +360,7 @@ template <bool Lahf = false>
         break;
     }
     case 0x0A:
-    case 0x0B: ThumbRegisterOffset(s, op); break;
+    case 0x0B: ThumbRegisterOffset(s, op, (op >> 9) & 7); break;
     case 0x0C: CpuStore<4>(r[rs()] + imm5() * 4, r[rd()]); break;
     case 0x0D: {
         const uint32_t address = r[rs()] + imm5() * 4;
@@ -403,7 +452,7 @@ template <bool Lahf = false>
 [[gnu::always_inline]] inline void ThumbStep(ArmState *s)
 {
     const uint32_t pc = s->r[15];
-    s->cyclesLeft -= WaitCycles16[(pc >> 24) & 15];
+    s->cyclesLeft -= FetchWait16(pc);
     const uint32_t op = HostHalf(ReadPageTable[pc >> PageShift] + (pc & 0x3FFE));
     s->r[15] = pc + 2;
     ThumbExecute<Lahf>(s, op, pc);

@@ -189,6 +189,19 @@ void RunTurns(ArmState *s, uint32_t target, const StoreForm &store, const StepFo
     int32_t plainWait = 0;
     const bool plainAllowed = s == &ConsoleCpu;
     uint32_t *r = s->r;
+    if constexpr (WithStore) {
+        // A first store that would only write its page puts the loop on
+        // that page at once, so its first turn is worked out with the
+        // others instead of alone (a long fill comes here every slice).
+        const uint32_t address = Kind == LoopStore::StoreMultiple
+                                     ? r[store.base] & ~3u
+                                     : r[store.base] + (store.byRegister ? r[store.offset] : store.immediate);
+        if (plainAllowed && StoreOnlyWritesPage<Bytes>(address) && StoreKeepsFetch(address, codePage)) {
+            plainPage = address >> PageShift;
+            plainHost = WritePageTable[plainPage];
+            plainWait = (Bytes == 4 ? WaitCycles32 : WaitCycles16)[address >> 24 & 15];
+        }
+    }
     for (;;) {
         if constexpr (WithStore) {
             // Whole turns on the page of the last store: while a turn's

@@ -339,6 +339,9 @@ TEST_F(RunLoop, StoresOverFetchedInstructionsDoNotChangeThem)
          add16, P + 4, 3},
         {"ARM, STM over both", false, {Block(false, false, true, false, 3, List({2, 4})), add1, add1, add1, SpinArm},
          add16, P + 4, 3},
+        // A descending block over the store itself and the next one.
+        {"ARM, STMDB into the next instruction", false,
+         {Block(false, true, false, false, 3, List({2, 4})), add1, add1, add1, SpinArm}, add16, P + 8, 3},
         // The kept instruction stores past the pair: what it reaches next is
         // now fetched, so its old code runs too.
         {"ARM, kept store reaches on", false,
@@ -351,6 +354,8 @@ TEST_F(RunLoop, StoresOverFetchedInstructionsDoNotChangeThem)
         {"THUMB, third ahead", true, {tStrh, tAdd1, tAdd1, tAdd1, T::Spin}, tAdd16, P + 6, 18},
         {"THUMB, byte store", true, {tStrb, tAdd1, tAdd1, tAdd1, T::Spin}, tAdd16, P + 2, 3},
         {"THUMB, word over one kept and one not", true, {tStr, tAdd1, tAdd1, tAdd1, T::Spin},
+         uint32_t(tAdd16) * 0x10001, P + 4, 18},
+        {"THUMB, STMIA over one kept and one not", true, {0xC304 /* stmia r3!, {r2} */, tAdd1, tAdd1, tAdd1, T::Spin},
          uint32_t(tAdd16) * 0x10001, P + 4, 18},
     };
     for (bool slices : {false, true}) {
