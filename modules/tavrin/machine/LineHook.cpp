@@ -168,8 +168,9 @@ uint32_t MachineLineHook(ArmState *cpu)
             cpu->earlyExit = 0;
         }
         const uint64_t now = SliceEndClock;
-        SyncTimers(now);
+        SyncTimersIfDue(now);
         if (now >= LineEventClock && !LineEvent(frameEnded)) {
+            CatchUpTimers();
             InLineHook = false;
             return LineHookStop;
         }
@@ -191,6 +192,9 @@ uint32_t MachineLineHook(ArmState *cpu)
             break;
         }
     }
+    // Whoever looks at the machine between frames reads the timer words.
+    if (frameEnded)
+        CatchUpTimers();
     InLineHook = false;
     const uint32_t pending = PendingInterrupts();
     cpu->irqRequest = pending;
@@ -222,7 +226,7 @@ void ResumeMachineClock(uint32_t timerLead)
     const uint64_t part = (IoGet(Io::DispStat) & 2) ? HBlankCycles : VisibleCycles;
     SliceEndClock = uint64_t(ConsoleCpu.sliceLength);
     LineEventClock = std::max(part, SliceEndClock);
-    TimerClock = timerLead;
+    RestartTimerClock(timerLead);
 }
 
 uint32_t TimerLead()

@@ -14,6 +14,8 @@ int32_t TimerCountdown[4];
 uint32_t TimerCounter[4];
 uint32_t TimerReload[4];
 uint64_t TimerClock;
+uint64_t TimerDueClock;
+uint64_t TimerPassedClock;
 
 namespace {
 
@@ -65,6 +67,15 @@ void ResetTimers()
         TimerCounter[n] = TimerReload[n] = 0;
     }
     TimerClock = 0;
+    TimerDueClock = 0;
+    TimerPassedClock = 0;
+}
+
+void RestartTimerClock(uint64_t clock)
+{
+    TimerClock = clock;
+    TimerDueClock = 0;
+    TimerPassedClock = 0;
 }
 
 void AdvanceRunningTimers(uint64_t clock)
@@ -75,6 +86,9 @@ void AdvanceRunningTimers(uint64_t clock)
     // above it), and of the two sound timers.
     uint64_t below = 0, sound[2] = {};
     uint32_t raised = 0;
+    // Cycles from clock on to the first overflow of a prescaled timer; a
+    // count-up timer overflows only with the one below it.
+    uint64_t due = NoTimerEvent;
     for (uint32_t n = 0; n < 4; ++n) {
         const uint64_t period = uint64_t(TimerPeriod[n]);
         const uint64_t overflowsBelow = below;
@@ -91,6 +105,7 @@ void AdvanceRunningTimers(uint64_t clock)
             counts = overflowsBelow;
         } else if (elapsed < countdown) {
             TimerCountdown[n] = int32_t(countdown - elapsed);
+            due = std::min(due, countdown - elapsed + (0xFFFF - TimerCounter[n]) * period);
             continue;
         } else {
             // Periods are powers of two.
@@ -111,7 +126,10 @@ void AdvanceRunningTimers(uint64_t clock)
                 raised |= 8u << n;
         }
         TimerCounter[n] = uint32_t(value);
+        if (countdown != 0)
+            due = std::min(due, uint64_t(TimerCountdown[n]) + (0xFFFF - value) * period);
     }
+    TimerDueClock = due == NoTimerEvent ? NoTimerEvent : clock + due;
     // The words are whole before anything below may read a timer again.
     if (raised)
         IoSet(Io::If, IoGet(Io::If) | raised);
@@ -144,6 +162,7 @@ void WriteTimerReload(uint32_t n, uint32_t value)
 {
     SyncToCpu();
     TimerReload[n] = value & 0xFFFF;
+    TimerDueClock = 0;
     IoSet(Io::TimerCounter(n), value);
     // The sound channels' pitch follows the reload of their timer.
     if (n < 2)
@@ -168,6 +187,7 @@ void WriteTimerControl(uint32_t n, uint32_t value)
         TimerCountdown[n] = countdown;
     }
     TimerPeriod[n] = period;
+    TimerDueClock = 0;
     IoSet(Io::TimerControl(n), value);
     if (n < 2)
         UpdatePcmRates();

@@ -1,7 +1,9 @@
 // The four timers. Their words describe them at one cycle of the machine's
-// clock (TimerClock); every read, every store that concerns them and every
-// line step first brings them forward to the cycle it happens at, so a read
-// sees the counter of that very cycle (a load's: LoadClock).
+// clock (TimerClock); every read and every store that concerns them first
+// brings them forward to the cycle it happens at, so a read sees the counter
+// of that very cycle (a load's: LoadClock). A line step brings them forward
+// only when an overflow is due by its cycle; between overflows the words
+// may stay behind, as nothing that happens then depends on them.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,16 @@ extern uint32_t TimerCounter[4];
 extern uint32_t TimerReload[4];
 // The cycle the words above describe.
 extern uint64_t TimerClock;
+// The first cycle after TimerClock at which a running timer overflows, as
+// the words tell (NoTimerEvent when none will), or 0 when it has not been
+// worked out since they last changed.
+extern uint64_t TimerDueClock;
+// The latest cycle a line step let the timers stay behind at: nothing they
+// do (an overflow, its flag, its sound samples) fell between TimerClock and
+// it, so the words describe it just as well, once brought forward. Every
+// sync reaches at least this cycle, so that whoever looks at the timers
+// sees them as if they had been brought forward at each line step.
+extern uint64_t TimerPassedClock;
 
 inline constexpr uint64_t NoTimerEvent = ~uint64_t(0);
 
@@ -29,6 +41,8 @@ inline constexpr uint64_t NoTimerEvent = ~uint64_t(0);
 inline constexpr int32_t TimerStartLatency = 2;
 
 void ResetTimers();
+// After a state load: the words describe cycle clock of the new count.
+void RestartTimerClock(uint64_t clock);
 
 // Whether any timer counts: its counter, and with it the interrupt flags,
 // can change between two reads.
@@ -46,6 +60,8 @@ void AdvanceRunningTimers(uint64_t clock);
 // the overflows of timers 0 and 1 stand for.
 inline void SyncTimers(uint64_t clock)
 {
+    if (clock < TimerPassedClock)
+        clock = TimerPassedClock;
     if (clock <= TimerClock)
         return;
     if (AnyTimerRunning())
@@ -53,6 +69,21 @@ inline void SyncTimers(uint64_t clock)
     else
         TimerClock = clock;
 }
+
+// For the line step: brings the timers forward to clock only when an
+// overflow is due by then; otherwise they stay behind until someone looks
+// (SyncTimers, CatchUpTimers), which changes nothing anyone sees.
+inline void SyncTimersIfDue(uint64_t clock)
+{
+    if (clock < TimerDueClock) [[likely]]
+        TimerPassedClock = clock;
+    else
+        SyncTimers(clock);
+}
+
+// Brings the words forward to the last line step, for those who read them
+// directly (a state, a frame's end).
+inline void CatchUpTimers() { SyncTimers(TimerPassedClock); }
 
 // The first cycle after TimerClock at which an overflow raises an interrupt
 // that is enabled (in IE) and not already flagged, or NoTimerEvent.
