@@ -64,10 +64,12 @@ inline void SyncTimers(uint64_t clock)
         clock = TimerPassedClock;
     if (clock <= TimerClock)
         return;
-    if (AnyTimerRunning())
+    if (AnyTimerRunning()) {
         AdvanceRunningTimers(clock);
-    else
+    } else {
         TimerClock = clock;
+        TimerDueClock = NoTimerEvent;
+    }
 }
 
 // For the line step: brings the timers forward to clock only when an
