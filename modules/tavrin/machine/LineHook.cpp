@@ -131,6 +131,9 @@ bool LineEvent(bool &frameEnded)
                 RunDma(3);
         } else if (line == VisibleLines) {
             frameEnded = true;
+            // The frame's sound is mixed, and whoever looks between frames
+            // reads the timer words: both as the line steps left them.
+            CatchUpTimers();
             if (!FrameEnd())
                 return false;
         }
@@ -170,7 +173,6 @@ uint32_t MachineLineHook(ArmState *cpu)
         const uint64_t now = SliceEndClock;
         SyncTimersIfDue(now);
         if (now >= LineEventClock && !LineEvent(frameEnded)) {
-            CatchUpTimers();
             InLineHook = false;
             return LineHookStop;
         }
@@ -192,9 +194,6 @@ uint32_t MachineLineHook(ArmState *cpu)
             break;
         }
     }
-    // Whoever looks at the machine between frames reads the timer words.
-    if (frameEnded)
-        CatchUpTimers();
     InLineHook = false;
     const uint32_t pending = PendingInterrupts();
     cpu->irqRequest = pending;

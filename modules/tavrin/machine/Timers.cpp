@@ -44,6 +44,26 @@ uint64_t NthOverflow(uint32_t n, uint64_t k)
 
 void SyncToCpu() { SyncTimers(CpuClock()); }
 
+// The first cycle after TimerClock at which an overflow does something that
+// anyone but the timer words could tell: raises its interrupt flag, or plays
+// the sample with which a direct-sound FIFO asks its DMA for more (DMA
+// reads memory, may raise its own flag). Other overflows change only the
+// words and the bytes between FIFOs and rings, which the line step may
+// leave behind for those who look (CatchUpTimers).
+uint64_t FirstSeenOverflow()
+{
+    uint64_t first = NoTimerEvent;
+    for (uint32_t n = 0; n < 4; ++n)
+        if (TimerPeriod[n] != 0 && (IoGet(Io::TimerControl(n)) & 0x40))
+            first = std::min(first, NthOverflow(n, 1));
+    for (uint32_t c = 0; c < 2; ++c) {
+        const uint64_t quiet = QuietSamples(c);
+        if (quiet < FarCounts)
+            first = std::min(first, NthOverflow(PcmTimerOf(c), quiet + 1));
+    }
+    return first;
+}
+
 struct Quotient {
     uint64_t times, left;
 };
@@ -86,9 +106,6 @@ void AdvanceRunningTimers(uint64_t clock)
     // above it), and of the two sound timers.
     uint64_t below = 0, sound[2] = {};
     uint32_t raised = 0;
-    // Cycles from clock on to the first overflow of a prescaled timer; a
-    // count-up timer overflows only with the one below it.
-    uint64_t due = NoTimerEvent;
     for (uint32_t n = 0; n < 4; ++n) {
         const uint64_t period = uint64_t(TimerPeriod[n]);
         const uint64_t overflowsBelow = below;
@@ -105,7 +122,6 @@ void AdvanceRunningTimers(uint64_t clock)
             counts = overflowsBelow;
         } else if (elapsed < countdown) {
             TimerCountdown[n] = int32_t(countdown - elapsed);
-            due = std::min(due, countdown - elapsed + (0xFFFF - TimerCounter[n]) * period);
             continue;
         } else {
             // Periods are powers of two.
@@ -126,16 +142,14 @@ void AdvanceRunningTimers(uint64_t clock)
                 raised |= 8u << n;
         }
         TimerCounter[n] = uint32_t(value);
-        if (countdown != 0)
-            due = std::min(due, uint64_t(TimerCountdown[n]) + (0xFFFF - value) * period);
     }
-    TimerDueClock = due == NoTimerEvent ? NoTimerEvent : clock + due;
     // The words are whole before anything below may read a timer again.
     if (raised)
         IoSet(Io::If, IoGet(Io::If) | raised);
     for (uint32_t n = 0; n < 2; ++n)
         if (sound[n])
             CountSamples(n, uint32_t(std::min<uint64_t>(sound[n], 0xFFFFFFFF)));
+    TimerDueClock = FirstSeenOverflow();
 }
 
 uint64_t NextTimerInterrupt()

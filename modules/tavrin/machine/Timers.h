@@ -2,8 +2,8 @@
 // clock (TimerClock); every read and every store that concerns them first
 // brings them forward to the cycle it happens at, so a read sees the counter
 // of that very cycle (a load's: LoadClock). A line step brings them forward
-// only when an overflow is due by its cycle; between overflows the words
-// may stay behind, as nothing that happens then depends on them.
+// only when an overflow that anyone could tell is due by its cycle; until
+// then the words, and the samples the overflows play, may stay behind.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +21,17 @@ extern uint32_t TimerCounter[4];
 extern uint32_t TimerReload[4];
 // The cycle the words above describe.
 extern uint64_t TimerClock;
-// The first cycle after TimerClock at which a running timer overflows, as
-// the words tell (NoTimerEvent when none will), or 0 when it has not been
-// worked out since they last changed.
+// The first cycle after TimerClock at which an overflow does something
+// that anyone but the timer words could tell (its interrupt flag, a
+// direct-sound FIFO asking its DMA for more), NoTimerEvent when none will,
+// or 0 when it has not been worked out since what decides it last changed.
 extern uint64_t TimerDueClock;
-// The latest cycle a line step let the timers stay behind at: nothing they
-// do (an overflow, its flag, its sound samples) fell between TimerClock and
-// it, so the words describe it just as well, once brought forward. Every
-// sync reaches at least this cycle, so that whoever looks at the timers
-// sees them as if they had been brought forward at each line step.
+// The latest cycle a line step let the timers stay behind at: no such
+// overflow fell between TimerClock and it, so bringing the words forward
+// later, and playing the samples of the overflows between, comes to the
+// same. Every sync reaches at least this cycle, so that whoever looks at
+// the timers or the direct-sound FIFOs sees them as if they had been
+// brought forward at each line step.
 extern uint64_t TimerPassedClock;
 
 inline constexpr uint64_t NoTimerEvent = ~uint64_t(0);
@@ -73,8 +75,8 @@ inline void SyncTimers(uint64_t clock)
 }
 
 // For the line step: brings the timers forward to clock only when an
-// overflow is due by then; otherwise they stay behind until someone looks
-// (SyncTimers, CatchUpTimers), which changes nothing anyone sees.
+// overflow that anyone could tell is due by then; otherwise they stay
+// behind until someone looks (SyncTimers, CatchUpTimers).
 inline void SyncTimersIfDue(uint64_t clock)
 {
     if (clock < TimerDueClock) [[likely]]
@@ -83,8 +85,9 @@ inline void SyncTimersIfDue(uint64_t clock)
         SyncTimers(clock);
 }
 
-// Brings the words forward to the last line step, for those who read them
-// directly (a state, a frame's end).
+// Brings the words and the direct-sound FIFOs forward to the last line
+// step, for those who read them directly (a state, a frame's end) or change
+// what the FIFOs do (stores to the sound control, the FIFOs, the DMA).
 inline void CatchUpTimers() { SyncTimers(TimerPassedClock); }
 
 // The first cycle after TimerClock at which an overflow raises an interrupt
