@@ -16,6 +16,7 @@ uint32_t TimerReload[4];
 uint64_t TimerClock;
 uint64_t TimerDueClock;
 uint64_t TimerPassedClock;
+bool TimersPassedOver = true;
 
 namespace {
 
@@ -149,7 +150,7 @@ void AdvanceRunningTimers(uint64_t clock)
     for (uint32_t n = 0; n < 2; ++n)
         if (sound[n])
             CountSamples(n, uint32_t(std::min<uint64_t>(sound[n], 0xFFFFFFFF)));
-    TimerDueClock = FirstSeenOverflow();
+    TimerDueClock = TimersPassedOver ? FirstSeenOverflow() : 0;
 }
 
 uint64_t NextTimerInterrupt()

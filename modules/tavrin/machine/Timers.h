@@ -33,6 +33,10 @@ extern uint64_t TimerDueClock;
 // the timers or the direct-sound FIFOs sees them as if they had been
 // brought forward at each line step.
 extern uint64_t TimerPassedClock;
+// Whether line steps may leave the timers behind at all. The tests turn it
+// off to have every line step bring them forward, as a reference for what
+// passing them over must not change.
+extern bool TimersPassedOver;
 
 inline constexpr uint64_t NoTimerEvent = ~uint64_t(0);
 
@@ -70,7 +74,7 @@ inline void SyncTimers(uint64_t clock)
         AdvanceRunningTimers(clock);
     } else {
         TimerClock = clock;
-        TimerDueClock = NoTimerEvent;
+        TimerDueClock = TimersPassedOver ? NoTimerEvent : 0;
     }
 }
 
