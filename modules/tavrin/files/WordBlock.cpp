@@ -49,6 +49,8 @@ bool ValidBgOrder(const uint32_t order[4])
 
 MachineWords TakeMachineWords()
 {
+    // The timer words as the last line step would have left them.
+    CatchUpTimers();
     MachineWords w{};
     w.haltState = HaltState;
     std::memcpy(w.bgOrder, BgOrder, sizeof w.bgOrder);

@@ -131,6 +131,9 @@ bool LineEvent(bool &frameEnded)
                 RunDma(3);
         } else if (line == VisibleLines) {
             frameEnded = true;
+            // The frame's sound is mixed, and whoever looks between frames
+            // reads the timer words: both as the line steps left them.
+            CatchUpTimers();
             if (!FrameEnd())
                 return false;
         }
@@ -168,7 +171,7 @@ uint32_t MachineLineHook(ArmState *cpu)
             cpu->earlyExit = 0;
         }
         const uint64_t now = SliceEndClock;
-        SyncTimers(now);
+        SyncTimersIfDue(now);
         if (now >= LineEventClock && !LineEvent(frameEnded)) {
             InLineHook = false;
             return LineHookStop;
@@ -222,7 +225,7 @@ void ResumeMachineClock(uint32_t timerLead)
     const uint64_t part = (IoGet(Io::DispStat) & 2) ? HBlankCycles : VisibleCycles;
     SliceEndClock = uint64_t(ConsoleCpu.sliceLength);
     LineEventClock = std::max(part, SliceEndClock);
-    TimerClock = timerLead;
+    RestartTimerClock(timerLead);
 }
 
 uint32_t TimerLead()

@@ -59,8 +59,8 @@ void ResetMachineClock();
 // the line event follows after the part of the line that the display status
 // shows, and the timer words describe cycle timerLead.
 void ResumeMachineClock(uint32_t timerLead);
-// What a state keeps of the clock: how far the timer words are past the
-// start of the running slice.
+// What a state keeps of the clock: how far the timer words, brought
+// forward (CatchUpTimers), are past the start of the running slice.
 uint32_t TimerLead();
 
 #pragma GCC visibility pop

@@ -203,6 +203,17 @@ void PlayFifoSamples(uint32_t timer, uint64_t overflows)
         PlaySamples<1>(overflows);
 }
 
+uint64_t QuietSamples(uint32_t channel)
+{
+    // The DMA is asked only when enabled with the sound timing.
+    if ((IoGet(Io::DmaControl(Channels[channel].dma)) & 0xB000) != 0xB000)
+        return NoQuietLimit;
+    // The sample that leaves no more than RequestLevel queued, or finds none,
+    // asks.
+    const uint32_t count = Fifo[channel].count;
+    return count > RequestLevel ? count - RequestLevel - 1 : 0;
+}
+
 bool RefillSoundFifo(uint32_t channel)
 {
     const uint32_t control = Io::DmaControl(Channels[channel].dma);

@@ -48,6 +48,12 @@ void ResetSoundFifos();
 // Timer (0 or 1) overflowed `overflows` times: each channel it drives plays
 // that many samples.
 void PlayFifoSamples(uint32_t timer, uint64_t overflows);
+// The samples the channel can play from now on that only move a byte from
+// its FIFO into its ring (or hold its last sample), before one that asks its
+// DMA for more; NoQuietLimit when that DMA is not set up for sound, so that
+// no sample asks it for anything.
+inline constexpr uint64_t NoQuietLimit = ~uint64_t(0);
+uint64_t QuietSamples(uint32_t channel);
 // The channel's DMA request: four words from its source into its FIFO when
 // DMA 1 (A) or 2 (B) is enabled with the sound timing. Returns whether it ran.
 bool RefillSoundFifo(uint32_t channel);

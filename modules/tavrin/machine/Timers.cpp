@@ -14,6 +14,9 @@ int32_t TimerCountdown[4];
 uint32_t TimerCounter[4];
 uint32_t TimerReload[4];
 uint64_t TimerClock;
+uint64_t TimerDueClock;
+uint64_t TimerPassedClock;
+bool TimersPassedOver = true;
 
 namespace {
 
@@ -42,6 +45,26 @@ uint64_t NthOverflow(uint32_t n, uint64_t k)
 
 void SyncToCpu() { SyncTimers(CpuClock()); }
 
+// The first cycle after TimerClock at which an overflow does something that
+// anyone but the timer words could tell: raises its interrupt flag, or plays
+// the sample with which a direct-sound FIFO asks its DMA for more (DMA
+// reads memory, may raise its own flag). Other overflows change only the
+// words and the bytes between FIFOs and rings, which the line step may
+// leave behind for those who look (CatchUpTimers).
+uint64_t FirstSeenOverflow()
+{
+    uint64_t first = NoTimerEvent;
+    for (uint32_t n = 0; n < 4; ++n)
+        if (TimerPeriod[n] != 0 && (IoGet(Io::TimerControl(n)) & 0x40))
+            first = std::min(first, NthOverflow(n, 1));
+    for (uint32_t c = 0; c < 2; ++c) {
+        const uint64_t quiet = QuietSamples(c);
+        if (quiet < FarCounts)
+            first = std::min(first, NthOverflow(PcmTimerOf(c), quiet + 1));
+    }
+    return first;
+}
+
 struct Quotient {
     uint64_t times, left;
 };
@@ -65,6 +88,15 @@ void ResetTimers()
         TimerCounter[n] = TimerReload[n] = 0;
     }
     TimerClock = 0;
+    TimerDueClock = 0;
+    TimerPassedClock = 0;
+}
+
+void RestartTimerClock(uint64_t clock)
+{
+    TimerClock = clock;
+    TimerDueClock = 0;
+    TimerPassedClock = 0;
 }
 
 void AdvanceRunningTimers(uint64_t clock)
@@ -118,6 +150,7 @@ void AdvanceRunningTimers(uint64_t clock)
     for (uint32_t n = 0; n < 2; ++n)
         if (sound[n])
             CountSamples(n, uint32_t(std::min<uint64_t>(sound[n], 0xFFFFFFFF)));
+    TimerDueClock = TimersPassedOver ? FirstSeenOverflow() : 0;
 }
 
 uint64_t NextTimerInterrupt()
@@ -144,6 +177,7 @@ void WriteTimerReload(uint32_t n, uint32_t value)
 {
     SyncToCpu();
     TimerReload[n] = value & 0xFFFF;
+    TimerDueClock = 0;
     IoSet(Io::TimerCounter(n), value);
     // The sound channels' pitch follows the reload of their timer.
     if (n < 2)
@@ -168,6 +202,7 @@ void WriteTimerControl(uint32_t n, uint32_t value)
         TimerCountdown[n] = countdown;
     }
     TimerPeriod[n] = period;
+    TimerDueClock = 0;
     IoSet(Io::TimerControl(n), value);
     if (n < 2)
         UpdatePcmRates();

@@ -1,7 +1,9 @@
 // The four timers. Their words describe them at one cycle of the machine's
-// clock (TimerClock); every read, every store that concerns them and every
-// line step first brings them forward to the cycle it happens at, so a read
-// sees the counter of that very cycle (a load's: LoadClock).
+// clock (TimerClock); every read and every store that concerns them first
+// brings them forward to the cycle it happens at, so a read sees the counter
+// of that very cycle (a load's: LoadClock). A line step brings them forward
+// only when an overflow that anyone could tell is due by its cycle; until
+// then the words, and the samples the overflows play, may stay behind.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,22 @@ extern uint32_t TimerCounter[4];
 extern uint32_t TimerReload[4];
 // The cycle the words above describe.
 extern uint64_t TimerClock;
+// The first cycle after TimerClock at which an overflow does something
+// that anyone but the timer words could tell (its interrupt flag, a
+// direct-sound FIFO asking its DMA for more), NoTimerEvent when none will,
+// or 0 when it has not been worked out since what decides it last changed.
+extern uint64_t TimerDueClock;
+// The latest cycle a line step let the timers stay behind at: no such
+// overflow fell between TimerClock and it, so bringing the words forward
+// later, and playing the samples of the overflows between, comes to the
+// same. Every sync reaches at least this cycle, so that whoever looks at
+// the timers or the direct-sound FIFOs sees them as if they had been
+// brought forward at each line step.
+extern uint64_t TimerPassedClock;
+// Whether line steps may leave the timers behind at all. The tests turn it
+// off to have every line step bring them forward, as a reference for what
+// passing them over must not change.
+extern bool TimersPassedOver;
 
 inline constexpr uint64_t NoTimerEvent = ~uint64_t(0);
 
@@ -29,6 +47,8 @@ inline constexpr uint64_t NoTimerEvent = ~uint64_t(0);
 inline constexpr int32_t TimerStartLatency = 2;
 
 void ResetTimers();
+// After a state load: the words describe cycle clock of the new count.
+void RestartTimerClock(uint64_t clock);
 
 // Whether any timer counts: its counter, and with it the interrupt flags,
 // can change between two reads.
@@ -46,13 +66,33 @@ void AdvanceRunningTimers(uint64_t clock);
 // the overflows of timers 0 and 1 stand for.
 inline void SyncTimers(uint64_t clock)
 {
+    if (clock < TimerPassedClock)
+        clock = TimerPassedClock;
     if (clock <= TimerClock)
         return;
-    if (AnyTimerRunning())
+    if (AnyTimerRunning()) {
         AdvanceRunningTimers(clock);
-    else
+    } else {
         TimerClock = clock;
+        TimerDueClock = TimersPassedOver ? NoTimerEvent : 0;
+    }
 }
+
+// For the line step: brings the timers forward to clock only when an
+// overflow that anyone could tell is due by then; otherwise they stay
+// behind until someone looks (SyncTimers, CatchUpTimers).
+inline void SyncTimersIfDue(uint64_t clock)
+{
+    if (clock < TimerDueClock) [[likely]]
+        TimerPassedClock = clock;
+    else
+        SyncTimers(clock);
+}
+
+// Brings the words and the direct-sound FIFOs forward to the last line
+// step, for those who read them directly (a state, a frame's end) or change
+// what the FIFOs do (stores to the sound control, the FIFOs, the DMA).
+inline void CatchUpTimers() { SyncTimers(TimerPassedClock); }
 
 // The first cycle after TimerClock at which an overflow raises an interrupt
 // that is enabled (in IE) and not already flagged, or NoTimerEvent.

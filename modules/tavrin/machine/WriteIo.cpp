@@ -74,9 +74,7 @@ void WriteAffine(uint32_t offset, uint32_t value)
     }
 }
 
-} // namespace
-
-void MachineWriteIo(uint32_t address, uint32_t value)
+void StoreIo(uint32_t address, uint32_t value)
 {
     const uint32_t offset = address & 0x00FFFFFE;
     value &= 0xFFFF;
@@ -186,6 +184,24 @@ void MachineWriteIo(uint32_t address, uint32_t value)
         break;
     }
     IoSet(offset, value);
+}
+
+} // namespace
+
+void MachineWriteIo(uint32_t address, uint32_t value)
+{
+    // What the direct-sound FIFOs do hangs on the sound control, the FIFOs
+    // and the DMA registers: the samples of the overflows the line steps
+    // passed over play first, and which overflow is seen next is worked
+    // out again after the store.
+    const uint32_t offset = address & 0x00FFFFFE;
+    if (offset == Io::SoundCntH || (offset >= 0x0A0 && offset < 0x0E0)) [[unlikely]] {
+        CatchUpTimers();
+        StoreIo(address, value);
+        TimerDueClock = 0;
+        return;
+    }
+    StoreIo(address, value);
 }
 
 } // namespace Tavrin

@@ -99,9 +99,8 @@ void PaintBackdrop(uint16_t *row, uint32_t bldcnt)
 uint32_t BeginScanline(uint32_t line, uint32_t dirty)
 {
     const uint32_t dispcnt = RenderIo(IoDispcnt);
-    uint16_t *row = FrameRow(line);
     if (dispcnt & DispcntForcedBlank) {
-        FillRow(row, ColorToHostTable[HostWhite]);
+        FillRow(FrameRow(line), ColorToHostTable[HostWhite]);
         return 0;
     }
     const uint32_t bldcnt = RenderIo(IoBldcnt);
@@ -113,9 +112,10 @@ uint32_t BeginScanline(uint32_t line, uint32_t dirty)
         const uint16_t entry = (bldcnt & BldcntBackdropSecond) ? uint16_t(BgPalette[0] | SecondTargetMark) : 0;
         FillRow(SecondTargetLine, entry);
     }
-    PaintBackdrop(row, bldcnt);
     return 1;
 }
+
+void PaintLineBackdrop(uint32_t line) { PaintBackdrop(FrameRow(line), RenderIo(IoBldcnt)); }
 
 uint32_t ComposeLine(const LayerRenderer *table)
 {
@@ -399,6 +399,7 @@ bool WindowIgnoresSprites()
 void DrawOverBackgrounds(uint32_t line)
 {
     if (!ReuseKeptBackgrounds(line)) {
+        PaintLineBackdrop(line);
         if (backgroundCalls > 1) {
             const SavedWindowLine saved;
             DrawLayersFrontToBack<false>(line);
@@ -479,13 +480,17 @@ void RenderLine()
     // The backgrounds below the sprites are kept where there are sprites
     // and they have no say in the backgrounds, unless the backgrounds
     // change every frame anyway.
+    // The backdrop first, unless the kept backgrounds are copied over it.
     if (keeping && ordered && bandsOnLine > 0 && BackgroundsKept(line) && SpritesInFront() &&
-        WindowIgnoresSprites())
+        WindowIgnoresSprites()) {
         DrawOverBackgrounds(line);
-    else if (ordered && backgroundCalls + bandsOnLine > 1)
-        DrawFrontToBack(line);
-    else
-        DrawBackToFront(line);
+    } else {
+        PaintLineBackdrop(line);
+        if (ordered && backgroundCalls + bandsOnLine > 1)
+            DrawFrontToBack(line);
+        else
+            DrawBackToFront(line);
+    }
     if (keeping)
         KeepDrawnLine(line);
 }

@@ -7,6 +7,7 @@
 #include "modules/tavrin/render/RenderMemory.h"
 #include "modules/tavrin/render/TileRow.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -103,53 +104,90 @@ inline uint64_t TilesThatMayDraw(const TextLine &t)
     return std::rotr(bits, int(t.column)) & Walk;
 }
 
-// Tile i of the walk, whose eight columns start at buffer column col. A
-// blank tile row draws nothing; flips vary from tile to tile, so they are
-// selected, not branched on.
-template <unsigned V, bool Wide>
-inline void DrawTile(const TextLine &t, uint32_t i, unsigned col)
+// The tile row of map entry entry drawn at buffer column col. A blank tile
+// row draws nothing; flips vary from tile to tile, so the reversed row is
+// made anyway and selected, not branched on.
+template <unsigned V, bool Wide, class Target>
+[[gnu::always_inline]] inline void DrawEntry(const TextLine &t, uint32_t entry, unsigned col, const Target &target)
 {
-    // Eight columns closed to the layer (by the window, or drawn over while
-    // the line goes front to back) need no tile fetch.
-    if (!WindowOpenAny(col, t.layerBit))
-        return;
-    const TileRow tr = FetchTileRow<Wide>(t, MapEntry(t, (t.column + i) & t.columnMask));
+    const TileRow tr = FetchTileRow<Wide>(t, entry);
     if constexpr (Wide) {
         uint64_t lanes;
         std::memcpy(&lanes, t.vram + tr.offset, 8);
         if (!lanes)
             return;
-        const uint64_t flip = uint64_t(0) - (tr.flipX & 1);
-        lanes = (ReverseLanes(lanes) & flip) | (lanes & ~flip);
-        WriteTileRow<V>(t.row, col, lanes, tr.bank, t.layerBit);
+        const uint64_t reversed = ReverseLanes(lanes);
+        lanes = tr.flipX ? reversed : lanes;
+        WriteTileRow<V>(t.row, col, lanes, tr.bank, target);
     } else {
         uint32_t bits;
         std::memcpy(&bits, t.vram + tr.offset, 4);
         if (!bits)
             return;
-        const uint32_t flip = uint32_t(0) - (tr.flipX & 1);
-        bits = (ReverseNibbles(bits) & flip) | (bits & ~flip);
-        WriteNibbleRow<V>(t.row, col, bits, tr.bank, t.layerBit);
+        const uint32_t reversed = ReverseNibbles(bits);
+        bits = tr.flipX ? reversed : bits;
+        WriteNibbleRow<V>(t.row, col, bits, tr.bank, target);
+    }
+}
+
+// Tile i of the walk, whose eight columns start at buffer column col.
+// Eight columns closed to the layer (by the window, or drawn over while the
+// line goes front to back) need no tile fetch.
+template <unsigned V, bool Wide, class Target>
+inline void DrawTile(const TextLine &t, uint32_t i, unsigned col, const Target &target)
+{
+    if (!WindowOpenAny(col, t.layerBit))
+        return;
+    DrawEntry<V, Wide>(t, MapEntry(t, (t.column + i) & t.columnMask), col, target);
+}
+
+// Every tile of the walk, in order. Their map entries lie in at most two
+// runs of consecutive halfwords: to the end of the first tile's 32-column
+// screen block, then on from the start of the next block (the same one on
+// a 256-wide map).
+template <unsigned V, bool Wide, class Target>
+void WalkEveryTile(const TextLine &t, const Target &target)
+{
+    uint32_t column = t.column;
+    unsigned col = t.firstCol;
+    for (uint32_t left = TilesPerWalk; left > 0;) {
+        const uint32_t run = std::min(32 - (column & 31), left);
+        const uint8_t *entry = t.vram + t.rowBase + (column >> 5) * 0x800 + (column & 31) * 2;
+        const unsigned end = col + 8 * run;
+        for (; col != end; col += 8, entry += 2)
+            if (WindowOpenAny(col, t.layerBit))
+                DrawEntry<V, Wide>(t, HostHalf(entry), col, target);
+        left -= run;
+        column = (column + run) & t.columnMask;
     }
 }
 
 // Without mosaic: a whole tile row per step. Where some tiles cannot draw (a
 // map's empty parts are zero) only the others are visited; otherwise every
 // one, in order.
-template <unsigned V, bool Wide>
-void WalkTiles(const TextLine &t)
+template <unsigned V, bool Wide, class Target>
+void WalkTiles(const TextLine &t, const Target &target)
 {
     constexpr uint64_t Walk = (uint64_t(1) << TilesPerWalk) - 1;
     uint64_t tiles = TilesThatMayDraw<Wide>(t);
     if (tiles == Walk) {
-        for (uint32_t i = 0; i < TilesPerWalk; ++i)
-            DrawTile<V, Wide>(t, i, t.firstCol + 8 * i);
+        WalkEveryTile<V, Wide>(t, target);
         return;
     }
     for (; tiles; tiles &= tiles - 1) {
         const uint32_t i = uint32_t(std::countr_zero(tiles));
-        DrawTile<V, Wide>(t, i, t.firstCol + 8 * i);
+        DrawTile<V, Wide>(t, i, t.firstCol + 8 * i, target);
     }
+}
+
+// The walk for the line's order: front to back or as recorded.
+template <unsigned V, bool Wide>
+void WalkTilesInOrder(const TextLine &t)
+{
+    if (CoverKeep != 0xFF)
+        WalkTiles<V, Wide>(t, OrderedRowTargetOf<true>(t.layerBit));
+    else
+        WalkTiles<V, Wide>(t, OrderedRowTargetOf<false>(t.layerBit));
 }
 
 // With mosaic: an index is held for BgMosaicH + 1 pixels counted from the
@@ -215,7 +253,7 @@ int32_t RenderTextBgLine(uint32_t line, uint32_t d, uint32_t)
     if (mosaic)
         wide ? WalkMosaic<V, true>(t) : WalkMosaic<V, false>(t);
     else
-        wide ? WalkTiles<V, true>(t) : WalkTiles<V, false>(t);
+        wide ? WalkTilesInOrder<V, true>(t) : WalkTilesInOrder<V, false>(t);
     return 0;
 }
 

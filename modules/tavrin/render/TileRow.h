@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace Tavrin {
 
@@ -214,8 +215,24 @@ inline RowTarget RowTargetOf(uint8_t layerBit)
     return {LaneVector{} + layerBit, LaneVector{} + cover, cover != 0xFF};
 }
 
-template <unsigned V, class Colors, class Hosts>
-inline void WriteRow(uint16_t *row, unsigned col, LaneMask transparent, const RowTarget &target, Colors colors,
+// A RowTarget whose order the walk was compiled for: a walk of a whole line
+// of rows chooses its copy once, and no row asks again.
+template <bool FrontToBack>
+struct OrderedRowTarget {
+    LaneVector layerBits;
+    LaneVector cover;
+    static constexpr bool frontToBack = FrontToBack;
+};
+
+template <bool FrontToBack>
+inline OrderedRowTarget<FrontToBack> OrderedRowTargetOf(uint8_t layerBit)
+{
+    return {LaneVector{} + layerBit, LaneVector{} + CoverKeep};
+}
+
+template <unsigned V, class Target, class Colors, class Hosts>
+    requires std::is_class_v<Target>
+inline void WriteRow(uint16_t *row, unsigned col, LaneMask transparent, const Target &target, Colors colors,
                      Hosts hosts)
 {
     LaneVector window;
@@ -317,8 +334,8 @@ inline PixelVector PairEntries(const uint32_t *pairs, uint32_t bits)
 // A 16-colour tile row, its eight nibbles left to right from the lowest,
 // in palette bank entryBase / 16 (sprite banks from entry 256). Without an
 // effect the colours come two at a time from the bank's pairs.
-template <unsigned V>
-inline void WriteNibbleRow(uint16_t *row, unsigned col, uint32_t bits, uint32_t entryBase, uint8_t layerBit)
+template <unsigned V, class Target>
+inline void WriteNibbleRow(uint16_t *row, unsigned col, uint32_t bits, uint32_t entryBase, const Target &layerBit)
 {
     const uint64_t lanes = SpreadNibbles(bits);
     if constexpr ((V & 3) == EffectNone) {

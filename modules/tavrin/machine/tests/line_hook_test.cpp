@@ -140,6 +140,8 @@ TEST_F(LineHookTest, SkippedFramesDrawNothingButRunEverythingElse)
     EXPECT_EQ(Bg2CurY, 160 * 0x100);
     EXPECT_EQ(FrameSkipCountdown, 1u);
 
+    // The line steps leave the timer words behind until an overflow is due.
+    CatchUpTimers();
     const uint32_t timerBefore = TimerCounter[1];
     BusWrite16(0x04000004, 0x0010);
     BusWrite16(0x04000202, 0xFFFF);
@@ -149,6 +151,7 @@ TEST_F(LineHookTest, SkippedFramesDrawNothingButRunEverythingElse)
     Lines(454);
     EXPECT_EQ(Bg2CurY, 160 * 0x100);
     EXPECT_EQ(HeadlessHost.framesPresented, 1u);
+    CatchUpTimers();
     EXPECT_GT(TimerCounter[1], timerBefore);
     EXPECT_EQ(FrameSkipCountdown, 0u);
     Lines(2);

@@ -4,6 +4,7 @@
 #include "modules/tavrin/testing/MachineFixture.h"
 
 #include "modules/sounddriver/SoundDriver.h"
+#include "modules/tavrin/machine/LineHook.h"
 #include "modules/tavrin/machine/SoundFifo.h"
 #include "modules/tavrin/machine/Timers.h"
 
@@ -310,6 +311,66 @@ TEST_F(SoundFifoTest, RatesFollowTheirTimer)
     EXPECT_EQ(ToneOn[4], 0);
 }
 
+// Channel A streamed by DMA at 600 cycles a sample, timer 1 counting its
+// samples with an interrupt every seventh, timer 2 on its own, through two
+// frames of line steps. Before each step the DMA source is filled with the
+// step's number, so each refill shows at which step it read; after each,
+// the interrupt flags are taken and cleared, and now and then a counter is
+// loaded. At the end the rings, FIFOs and timer words are taken.
+std::vector<uint32_t> StreamThroughLineSteps(ArmState &cpu)
+{
+    // The CPU at the start of its first slice.
+    cpu.cyclesLeft = cpu.sliceLength;
+    BusWrite16(0x04000082, 0x0000);  // A and B on timer 0; B's DMA stays off
+    BusWrite16(0x04000104, 0xFFF9);
+    BusWrite16(0x04000106, 0x00C4);  // count-up, interrupt
+    BusWrite16(0x0400010A, 0x0081);
+    BusWrite16(0x04000100, uint16_t(0x10000 - 600));
+    BusWrite16(0x04000102, 0x0080);
+    BusWrite32(0x040000BC, Ewram);
+    BusWrite32(0x040000C0, 0x040000A0);
+    BusWrite16(0x040000C6, 0xB640);
+    std::vector<uint32_t> seen;
+    for (uint32_t step = 0; step < 2 * 456; ++step) {
+        for (uint32_t i = 0; i < 0x400; i += 4)
+            BusWrite32(Ewram + i, step * 0x01010101);
+        // Each slice runs to its end, as the CPU would run it.
+        cpu.cyclesLeft = 0;
+        LineHook(&cpu);
+        cpu.cyclesLeft += cpu.sliceLength;
+        // Taken and cleared without a load or a store, which would bring
+        // the timers forward themselves.
+        seen.push_back(IoGet(Io::If));
+        IoSet(Io::If, 0);
+        if (step % 5 == 0)
+            seen.push_back(BusRead16(0x04000100 + 4 * (step % 3)));
+    }
+    CatchUpTimers();
+    for (uint32_t c = 0; c < 2; ++c) {
+        seen.insert(seen.end(), PcmBuffer[c], PcmBuffer[c] + PcmBufferSize);
+        seen.insert(seen.end(), Fifo[c].bytes, Fifo[c].bytes + FifoBytes);
+        seen.insert(seen.end(), {Fifo[c].head, Fifo[c].count, PcmWritten[c], PcmWritePos[c]});
+    }
+    seen.insert(seen.end(), TimerCounter, TimerCounter + 4);
+    seen.insert(seen.end(), TimerCountdown, TimerCountdown + 4);
+    return seen;
+}
+
+TEST_F(SoundFifoTest, LineStepsThatPassTheTimersOverShowAndPlayTheSame)
+{
+    TimersPassedOver = false;
+    const std::vector<uint32_t> stepped = StreamThroughLineSteps(cpu);
+    TimersPassedOver = true;
+    ASSERT_TRUE(machine.Start(folder.Write("spin.gba", SpinningImage(0x4000))));
+    const std::vector<uint32_t> passed = StreamThroughLineSteps(cpu);
+    ASSERT_EQ(passed.size(), stepped.size());
+    size_t first = 0;
+    while (first < passed.size() && passed[first] == stepped[first])
+        ++first;
+    EXPECT_EQ(first, passed.size()) << "first difference at entry " << first;
+    EXPECT_EQ(PcmWritten[0], 2 * 280896u / 600) << "a sample every 600 cycles for two frames";
+}
+
 TEST_F(SoundFifoTest, ShutdownStopsTheRingsBeforeFreeingThem)
 {
     BusWrite16(0x04000082, 0x0B0F);
@@ -323,3 +384,4 @@ TEST_F(SoundFifoTest, ShutdownStopsTheRingsBeforeFreeingThem)
 
 } // namespace
 } // namespace Tavrin::Test
+

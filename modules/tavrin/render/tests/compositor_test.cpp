@@ -75,7 +75,9 @@ protected:
     std::vector<std::string> DrawLine(uint32_t line = 0)
     {
         b.Io(0x006, line);
-        ComposeLine(Recorder.data());
+        // As RenderLine does for a line whose backgrounds are drawn.
+        if (ComposeLine(Recorder.data()))
+            PaintLineBackdrop(line);
         return Calls;
     }
 
