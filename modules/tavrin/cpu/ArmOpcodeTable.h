@@ -19,7 +19,7 @@ using ArmOpHandler = void (*)(ArmState *, uint32_t);
 // ((op >> 20) & 0xFF), taken with one multiply (which the compiler may make
 // a shift and an add): its 2^24 term lifts bits 4-7 to 28-31 and drops bits
 // 20-27 off the top, its 2^0 term leaves bits 20-27 in place, and as the two
-// share no bit nothing carries. One instruction fewer on every dispatch.
+// share no bit nothing carries. The ARM slice's dispatch takes it so.
 inline constexpr uint32_t ArmTableIndex(uint32_t op)
 {
     return ((op & 0x0FF000F0u) * 0x01000001u) >> 20;
