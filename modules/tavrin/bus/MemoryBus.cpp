@@ -4,6 +4,7 @@
 #include "modules/tavrin/bus/OpenBus.h"
 #include "modules/tavrin/cpu/ArmState.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Tavrin {
@@ -120,8 +121,8 @@ uint8_t *IoPage = nullptr;
 uint32_t EepromWindowStart = 0x0D000000;
 int32_t WaitCycles32[16];
 int32_t WaitCycles16[16];
-int32_t PageWait32[FetchPageMask + 1];
-int32_t PageWait16[FetchPageMask + 1];
+int32_t PageWait32[PageCount];
+int32_t PageWait16[PageCount];
 uint32_t LogFlags = 1;
 uint8_t RenderDirtyFlags = 0xFF;
 uint64_t VramPartsStored = ~uint64_t(0);
@@ -153,14 +154,16 @@ void MapPages(uint8_t *host, uint32_t hostSize, uint32_t address, uint32_t span,
 
 namespace {
 
-// Copies the regions' waits onto their pages.
+// Copies the regions' waits onto their pages, in each of the 16 repeats
+// of the region numbers.
 void SpreadPageWaits(uint32_t firstRegion, uint32_t lastRegion)
 {
     constexpr uint32_t PagesPerRegion = 1u << (24 - PageShift);
-    for (uint32_t region = firstRegion; region <= lastRegion; ++region) {
-        for (uint32_t page = region * PagesPerRegion; page < (region + 1) * PagesPerRegion; ++page) {
-            PageWait32[page] = WaitCycles32[region];
-            PageWait16[page] = WaitCycles16[region];
+    for (uint32_t repeat = 0; repeat < PageCount; repeat += 16 * PagesPerRegion) {
+        for (uint32_t region = firstRegion; region <= lastRegion; ++region) {
+            const uint32_t first = repeat + region * PagesPerRegion;
+            std::fill_n(PageWait32 + first, PagesPerRegion, WaitCycles32[region]);
+            std::fill_n(PageWait16 + first, PagesPerRegion, WaitCycles16[region]);
         }
     }
 }

@@ -50,16 +50,15 @@ inline uint32_t SaveLoadLanes(uint32_t address)
 extern int32_t WaitCycles32[16];
 extern int32_t WaitCycles16[16];
 
-// The same waits by 16 KB page of the 256 MB over which the region number
-// repeats, kept equal to the tables above by the two functions that set
-// them: an instruction fetch (and the CPU's inlined loads) finds its wait
-// from the page number it reads the page table by, without taking the
-// region apart.
-inline constexpr uint32_t FetchPageMask = (1u << (28 - PageShift)) - 1;
-extern int32_t PageWait32[FetchPageMask + 1];
-extern int32_t PageWait16[FetchPageMask + 1];
-inline int32_t FetchWait32(uint32_t pc) { return PageWait32[(pc >> PageShift) & FetchPageMask]; }
-inline int32_t FetchWait16(uint32_t pc) { return PageWait16[(pc >> PageShift) & FetchPageMask]; }
+// The same waits by 16 KB page of the whole address space (the region
+// number repeats every 256 MB, and so do the waits), kept equal to the
+// tables above by the two functions that set them: an instruction fetch
+// (and the CPU's inlined loads) finds its wait with the very page number it
+// reads the page table by, without taking the region apart.
+extern int32_t PageWait32[PageCount];
+extern int32_t PageWait16[PageCount];
+inline int32_t FetchWait32(uint32_t pc) { return PageWait32[pc >> PageShift]; }
+inline int32_t FetchWait16(uint32_t pc) { return PageWait16[pc >> PageShift]; }
 
 // Machine words the bus touches: LogFlags bit 2 switches the unaligned-access
 // trace; RenderDirtyFlags bit 2 asks the renderer to rebuild its sprite list,

@@ -93,10 +93,18 @@ template <SlotKey K>
         };
         if (uint8_t *page = PlainStoreBlock(lowest, span)) {
             ConsoleCpu.cyclesLeft -= int32_t(span / 4) * WaitCycles32[lowest >> 24];
-            ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) {
-                const uint32_t v = value(n);
-                std::memcpy(page + (address & 0x3FFC), &v, 4);
-            });
+            if (!bankedUser && !(list & (0x8000u | (1u << rn)))) {
+                // The usual block, registers as they stand: one word after
+                // the other from the lowest, all on this page.
+                uint8_t *at = page + (lowest & 0x3FFC);
+                for (uint32_t bits = list; bits; bits &= bits - 1, at += 4)
+                    std::memcpy(at, &s->r[std::countr_zero(bits)], 4);
+            } else {
+                ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) {
+                    const uint32_t v = value(n);
+                    std::memcpy(page + (address & 0x3FFC), &v, 4);
+                });
+            }
         } else {
             ArmForEachListed<Pre, Up>(list, aligned,
                                       [&](uint32_t n, uint32_t address) { CpuStore<4>(address, value(n)); });
@@ -119,8 +127,16 @@ template <SlotKey K>
         };
         if (const uint8_t *page = PlainLoadBlock(lowest, span)) {
             s->cyclesLeft -= int32_t(span / 4) * WaitCycles32[lowest >> 24];
-            ArmForEachListed<Pre, Up>(list, aligned,
-                                      [&](uint32_t n, uint32_t address) { put(n, HostWord(page + (address & 0x3FFC))); });
+            if (!withPc && !toUserBank) {
+                // The usual block, into the registers as they stand.
+                const uint8_t *at = page + (lowest & 0x3FFC);
+                for (uint32_t bits = list; bits; bits &= bits - 1, at += 4)
+                    s->r[std::countr_zero(bits)] = HostWord(at);
+            } else {
+                ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) {
+                    put(n, HostWord(page + (address & 0x3FFC)));
+                });
+            }
         } else {
             ArmForEachListed<Pre, Up>(list, aligned, [&](uint32_t n, uint32_t address) {
                 s->cyclesLeft -= LoadWait32(address);

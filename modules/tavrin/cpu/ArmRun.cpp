@@ -251,6 +251,19 @@ void *const *SpreadArmLabels(void *const *entries, void **labels)
     return labels;
 }
 
+// ArmTableIndex, with its multiply kept one instruction: left to itself the
+// compiler makes it a copy, a shift and an add, two more on every dispatch.
+[[gnu::always_inline]] inline uint32_t DispatchIndex(uint32_t op)
+{
+#if defined(__x86_64__)
+    uint32_t index;
+    asm("imull $0x01000001, %1, %0" : "=r"(index) : "r"(op & 0x0FF000F0u) : "cc");
+    return index >> 20;
+#else
+    return ArmTableIndex(op);
+#endif
+}
+
 // The ARM instructions of one slice, fetched and tested as ArmStep does them,
 // with the dispatch repeated after every handler (each jump then has a
 // history of its own, as THUMB's groups have) and the handlers of the
@@ -284,7 +297,7 @@ void *const *SpreadArmLabels(void *const *entries, void **labels)
             else if (ConditionPasses(op >> 28, s->cpsr))                               \
                 break;                                                                 \
         }                                                                              \
-        goto *Labels[ArmTableIndex(op)];                                               \
+        goto *Labels[DispatchIndex(op)];                                               \
     } while (0)
 #define ARM_INLINED(n)                                                                 \
     k##n : ArmRunSlot<ClassifyArmIndex(InlinedSlots[1##n - 100])>(s, op);                \

@@ -302,6 +302,31 @@ void RunTurns(ArmState *s, uint32_t target, const StoreForm &store, const StepFo
     }
 }
 
+// The loop decoded last, by the opcodes it was decoded from: a long fill
+// comes back to the same loop every slice, and its three opcodes, read
+// anyway, say whether the forms kept from the last time still apply.
+struct DecodedLoop {
+    uint64_t key = ~uint64_t(0); // no opcodes give this key
+    bool runs = false;           // whether the loop has the forms run here
+    StoreForm store;
+    StepForm step{};
+    uint32_t cond = 0;
+};
+DecodedLoop LastLoop;
+
+// Decodes the loop of the three opcodes (storeOp unused without a store);
+// false when it is not one of the forms run here.
+bool DecodeLoop(bool withStore, uint32_t storeOp, uint32_t stepOp, uint32_t branchOp, DecodedLoop &loop)
+{
+    loop.store = StoreForm{};
+    if (withStore && !DecodeLoopStore(storeOp, loop.store))
+        return false;
+    if (!DecodeLoopStep(stepOp, loop.step))
+        return false;
+    loop.cond = (branchOp >> 8) & 15;
+    return true;
+}
+
 } // namespace
 
 template <bool Lahf>
@@ -311,13 +336,19 @@ void ThumbRunLoop(ArmState *s, uint32_t branchPc, uint32_t target)
         return;
     const uint8_t *codePage = ReadPageTable[target >> PageShift];
     const bool withStore = branchPc - target == 4;
-    StoreForm store;
-    StepForm step;
-    if (withStore && !DecodeLoopStore(HostHalf(codePage + (target & 0x3FFE)), store))
+    const uint32_t storeOp = withStore ? HostHalf(codePage + (target & 0x3FFE)) : 0;
+    const uint32_t stepOp = HostHalf(codePage + ((branchPc - 2) & 0x3FFE));
+    const uint32_t branchOp = HostHalf(codePage + (branchPc & 0x3FFE));
+    const uint64_t key = uint64_t(withStore) << 48 | uint64_t(storeOp) << 32 | stepOp << 16 | branchOp;
+    if (key != LastLoop.key) {
+        LastLoop.key = key;
+        LastLoop.runs = DecodeLoop(withStore, storeOp, stepOp, branchOp, LastLoop);
+    }
+    if (!LastLoop.runs)
         return;
-    if (!DecodeLoopStep(HostHalf(codePage + ((branchPc - 2) & 0x3FFE)), step))
-        return;
-    const uint32_t cond = (HostHalf(codePage + (branchPc & 0x3FFE)) >> 8) & 15;
+    const StoreForm store = LastLoop.store;
+    const StepForm step = LastLoop.step;
+    const uint32_t cond = LastLoop.cond;
     switch (store.kind) {
     case LoopStore::None: RunTurns<Lahf, LoopStore::None>(s, target, store, step, cond); break;
     case LoopStore::Word: RunTurns<Lahf, LoopStore::Word>(s, target, store, step, cond); break;
