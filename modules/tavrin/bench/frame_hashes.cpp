@@ -18,6 +18,7 @@
 #include "modules/tavrin/machine/Timers.h"
 #include "modules/tavrin/module/SoundMixer.h"
 #include "modules/tavrin/sound/Psg.h"
+#include "modules/tavrin/testing/ByteHash.h"
 #include "modules/tavrin/testing/HeadlessHost.h"
 #include "modules/tavrin/testing/MachineHarness.h"
 
@@ -32,18 +33,8 @@ using namespace Tavrin;
 
 namespace {
 
-struct Hash {
-    uint64_t value = 1469598103934665603ull;
-    void Add(const void *data, size_t bytes)
-    {
-        const auto *b = static_cast<const uint8_t *>(data);
-        for (size_t i = 0; i < bytes; ++i)
-            value = (value ^ b[i]) * 1099511628211ull;
-    }
-};
-
 // The calls the sound channels were given, passed on to the mixer.
-Hash soundCalls;
+ByteHash soundCalls;
 SoundHookTable mixerHooks;
 
 void NoteSetSound(int channel, int type)
@@ -159,14 +150,12 @@ int main(int argc, char **argv)
         }
         if (sound)
             MixFrame(sound);
-        Hash picture, io, cpu, timers, played = soundCalls;
+        ByteHash picture, io, cpu, timers, played = soundCalls;
         const std::vector<uint16_t> pixels = machine.Picture();
         picture.Add(pixels.data(), pixels.size() * 2);
         io.Add(IoPage, 0x400);
         cpu.Add(&MachineHarness::Cpu(), sizeof(ArmState));
-        timers.Add(TimerCounter, sizeof TimerCounter);
-        timers.Add(TimerCountdown, sizeof TimerCountdown);
-        timers.Add(&TimerClock, sizeof TimerClock);
+        timers.AddTimers();
         for (int c = 0; c < 2; ++c) {
             if (PcmBuffer[c])
                 played.Add(PcmBuffer[c], PcmBufferSize);

@@ -3,6 +3,7 @@
 // an interrupt flag or make a FIFO ask its DMA for more. Games that stream
 // their sound by DMA and keep time with timers must show the same with the
 // passing over as with every line step bringing the timers forward.
+#include "modules/tavrin/testing/ByteHash.h"
 #include "modules/tavrin/testing/HeadlessHost.h"
 #include "modules/tavrin/testing/MachineHarness.h"
 #include "modules/tavrin/testing/PublicPrograms.h"
@@ -19,16 +20,6 @@
 namespace Tavrin::Test {
 namespace {
 
-struct Hash {
-    uint64_t value = 1469598103934665603ull;
-    void Add(const void *data, size_t bytes)
-    {
-        const auto *b = static_cast<const uint8_t *>(data);
-        for (size_t i = 0; i < bytes; ++i)
-            value = (value ^ b[i]) * 1099511628211ull;
-    }
-};
-
 // Per frame, a hash of what anyone can look at between frames: the picture,
 // the I/O registers, the CPU record, the timer words, and both FIFOs with
 // their rings and counts. A and Start are pressed now and then, so that
@@ -44,14 +35,12 @@ std::vector<uint64_t> FrameHashes(const std::string &path, bool passedOver, int 
         HeadlessHost.padState = frame % 97 < 4 ? 0x001 : frame % 151 < 4 ? 0x008 : 0;
         if (machine.RunFrames(1) != 1)
             break;
-        Hash h;
+        ByteHash h;
         const std::vector<uint16_t> picture = machine.Picture();
         h.Add(picture.data(), picture.size() * 2);
         h.Add(IoPage, 0x400);
         h.Add(&MachineHarness::Cpu(), sizeof(ArmState));
-        h.Add(TimerCounter, sizeof TimerCounter);
-        h.Add(TimerCountdown, sizeof TimerCountdown);
-        h.Add(&TimerClock, sizeof TimerClock);
+        h.AddTimers();
         for (int c = 0; c < 2; ++c) {
             h.Add(Fifo[c].bytes, sizeof Fifo[c].bytes);
             h.Add(&Fifo[c].head, sizeof Fifo[c].head);
